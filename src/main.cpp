@@ -1,0 +1,5 @@
+#include "lib/run_desktop_app.h"
+
+int main() {
+    quorvalent::run_desktop_app();
+}
