@@ -189,6 +189,7 @@ export async function launchApp({ display, dirs = makeProfileDirs(), env = {}, w
   if (env.DBUS_SESSION_BUS_ADDRESS) appEnv.DBUS_SESSION_BUS_ADDRESS = env.DBUS_SESSION_BUS_ADDRESS;
   const command = wrap.length ? wrap[0] : appBinary;
   const args = wrap.length ? [...wrap.slice(1), appBinary] : [];
+  const startedAt = performance.timeOrigin + performance.now();
   const child = spawn(command, args, {
     env: appEnv,
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -201,7 +202,7 @@ export async function launchApp({ display, dirs = makeProfileDirs(), env = {}, w
     child.on('exit', (code, signal) => resolve({ code, signal })),
   );
 
-  const app = new App({ child, dirs, display, port, output, exited, env: appEnv });
+  const app = new App({ child, dirs, display, port, output, exited, env: appEnv, startedAt });
   try {
     await app.connect();
   } catch (error) {
@@ -212,8 +213,8 @@ export async function launchApp({ display, dirs = makeProfileDirs(), env = {}, w
 }
 
 class App {
-  constructor({ child, dirs, display, port, output, exited, env }) {
-    Object.assign(this, { child, dirs, display, port, output, exited, env });
+  constructor({ child, dirs, display, port, output, exited, env, startedAt }) {
+    Object.assign(this, { child, dirs, display, port, output, exited, env, startedAt });
     this.browser = null;
     this.page = null;
   }
