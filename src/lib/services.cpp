@@ -1,12 +1,17 @@
 #include "services.h"
 
 #include "shell/shell_app.h"
+#include "shell/sql_service.h"
 
 namespace quorvalent {
 
 void register_shell_services(ShellBuilder& builder) {
-    // The services are added here in their start-up order as they are built.
-    (void)builder;
+    builder.service(make_sql_service);
+    // 2. global shortcut
+    // 3. dialogs
+    // 4. files
+    // 5. opener
+    // 6. clipboard
 }
 
 }  // namespace quorvalent
