@@ -1,5 +1,6 @@
 #include "services.h"
 
+#include "shell/file_service.h"
 #include "shell/shell_app.h"
 #include "shell/sql_service.h"
 
@@ -9,7 +10,7 @@ void register_shell_services(ShellBuilder& builder) {
     builder.service(make_sql_service);
     // 2. global shortcut
     // 3. dialogs
-    // 4. files
+    builder.service(make_file_service);
     // 5. opener
     // 6. clipboard
 }

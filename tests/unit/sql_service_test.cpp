@@ -117,8 +117,7 @@ TEST_F(SqlServiceTest, StatementsRunInArrivalOrderAndBatchRollsBack) {
                              {"statements",
                               {{{"query", "DELETE FROM t WHERE n > $1"}, {"values", {10}}},
                                {{"query", "INSERT INTO t VALUES (100, 'x')"}}}}});
-    EXPECT_EQ(batch.text,
-              R"([{"rowsAffected":40,"lastInsertId":50},{"rowsAffected":1,"lastInsertId":100}])");
+    EXPECT_EQ(batch.text, R"([{"rowsAffected":40,"lastInsertId":50},{"rowsAffected":1,"lastInsertId":100}])");
 }
 
 TEST_F(SqlServiceTest, CloseWithoutAddressClosesEverything) {
