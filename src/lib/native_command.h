@@ -37,15 +37,15 @@ struct NativeCommand {
     // The key of the command's argument in the call's argument object; empty
     // for commands without one.
     std::string arg_key;
-    // Set for the secret operation, whose arguments are the whole argument
-    // object: `prepare` then receives that object (empty for a bytes payload)
-    // and reports its own reading errors.
-    bool reads_argument_object = false;
     CommandLane lane = CommandLane::Worker;
     // Reads the argument (nullptr for commands without one), throwing
     // ArgumentError, and returns the work to run. Runs on the main thread and
     // must not block.
     std::function<CommandWork(const Json* argument)> prepare;
+    // Set for the secret operation, whose arguments are the whole argument
+    // object: `prepare` then receives that object (empty for a bytes payload)
+    // and reports its own reading errors.
+    bool reads_argument_object = false;
 };
 
 // Every command the handler answers, in no particular order.
