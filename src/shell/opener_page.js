@@ -12,7 +12,8 @@
     var path = event.composedPath();
     for (var i = 0; i < path.length; i++) {
       var node = path[i];
-      if (node && typeof node.nodeName === 'string' && node.nodeName.toUpperCase() === 'A') return node;
+      if (node && typeof node.nodeName === 'string' && node.nodeName.toUpperCase() === 'A')
+        return node;
     }
     return null;
   }
