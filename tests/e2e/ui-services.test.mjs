@@ -2,7 +2,7 @@
 // real app and answered on the virtual display.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   launchApp,
@@ -96,6 +96,64 @@ describe('dialogs, clipboard and opener', () => {
     assert.deepEqual(await ask(['Return'], 'ui-services-confirm'), { answer: true });
     assert.deepEqual(await ask(['alt+n']), { answer: false });
     assert.deepEqual(await ask(['Escape']), { answer: false });
+  });
+
+  test('open and save dialogs answer the picked path, or null when cancelled', async () => {
+    mkdirSync(join(dirs.home, 'docs'), { recursive: true });
+    const picked = join(dirs.home, 'docs', 'note.txt');
+    writeFileSync(picked, 'picked');
+    const pick = async (name, args, keys, shot) => {
+      const before = new Set(app.visibleAppWindows());
+      await app.page.evaluate(
+        (n, a) => {
+          window.__picked = 'pending';
+          window.__QUORVALENT__.invoke(n, a).then(
+            (value) => (window.__picked = { value }),
+            (error) => (window.__picked = { error }),
+          );
+        },
+        name,
+        args,
+      );
+      const dialog = await focusNewWindow(app, before);
+      await sleep(300);
+      if (shot) app.screenshot(shot);
+      for (const step of keys) app.x('xdotool', ...step);
+      await waitGone(app, dialog);
+      return waitFor(
+        async () => {
+          const answer = await app.page.evaluate(() => window.__picked);
+          return answer === 'pending' ? undefined : answer;
+        },
+        { what: `${name} answer` },
+      );
+    };
+    const filters = [{ name: 'Safe text files', extensions: ['md', 'txt', 'json'] }];
+
+    const typed = [
+      ['type', '--delay', '20', picked],
+      ['key', 'Return'],
+    ];
+    assert.deepEqual(
+      await pick('dialog.open', { title: '选择文件', filters }, typed, 'ui-services-open'),
+      {
+        value: picked,
+      },
+    );
+    assert.deepEqual(await pick('dialog.open', {}, [['key', 'Escape']]), { value: null });
+    // The suggested name is preselected in the home folder.
+    assert.deepEqual(
+      await pick(
+        'dialog.save',
+        { defaultPath: 'agent-output.md', filters },
+        [['key', 'Return']],
+        'ui-services-save',
+      ),
+      { value: join(dirs.home, 'agent-output.md') },
+    );
+    assert.deepEqual(await pick('dialog.save', { defaultPath: 'x.md' }, [['key', 'Escape']]), {
+      value: null,
+    });
   });
 
   test('dialog.message and dialog.ask check their arguments', async () => {
