@@ -208,8 +208,7 @@ TEST_F(AgentInstaller, ProgramsThatCannotStart) {
 
 TEST_F(AgentInstaller, InstallsMissingGitWithWinget) {
     set_path(bin.string());
-    write_script(bin, "winget",
-                 "echo \"$*\" >> \"$QV_WINGET_LOG\"; /bin/ln -s /usr/bin/git \"${0%/*}/git\"");
+    write_script(bin, "winget", "echo \"$*\" >> \"$QV_WINGET_LOG\"; /bin/ln -s /usr/bin/git \"${0%/*}/git\"");
     EXPECT_EQ(install_agent({{"agentId", "marshglow"}, {"wingetGitPackageId", " My.Git "}}),
               ready_record("marshglow"));
     ASSERT_EQ(winget_calls().size(), 1u);
