@@ -29,7 +29,7 @@ bool holds_nul(const std::string& text) {
 
 // Closes the descriptors it holds when it goes out of scope.
 struct Fds {
-    std::array<int, 6> fds{-1, -1, -1, -1, -1, -1};
+    std::array<int, 5> fds{-1, -1, -1, -1, -1};
     ~Fds() {
         for (int fd : fds) {
             if (fd >= 0) ::close(fd);
