@@ -1,13 +1,13 @@
 #include "file_scope.h"
 
 #include "page_path.h"
+#include "picked_paths.h"
 
 #include <system_error>
 
 namespace quorvalent {
 
-FileScope::FileScope(std::vector<std::filesystem::path> app_folders, const PickedPaths& picked)
-    : app_folders_(std::move(app_folders)), picked_(picked) {}
+FileScope::FileScope(std::vector<std::filesystem::path> app_folders) : app_folders_(std::move(app_folders)) {}
 
 bool FileScope::in_app_folders(const std::filesystem::path& canonical) const {
     for (const auto& folder : app_folders_) {
@@ -24,13 +24,13 @@ std::filesystem::path FileScope::check(std::string_view path, FileAccess access)
     bool allowed = false;
     switch (access) {
         case FileAccess::Read:
-            allowed = in_app_folders(canonical) || picked_.may_read(canonical);
+            allowed = in_app_folders(canonical) || may_read(canonical);
             break;
         case FileAccess::AppFolder:
             allowed = in_app_folders(canonical);
             break;
         case FileAccess::Write:
-            allowed = picked_.may_write(canonical);
+            allowed = may_write(canonical);
             break;
     }
     if (!allowed) throw PathRefused("path not allowed: " + std::string(path));

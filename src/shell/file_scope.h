@@ -1,7 +1,5 @@
 #pragma once
 
-#include "picked_paths.h"
-
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -18,7 +16,8 @@ enum class FileAccess {
 // Decides which paths a page may reach through the file service.
 class FileScope {
 public:
-    FileScope(std::vector<std::filesystem::path> app_folders, const PickedPaths& picked);
+    // Paths outside `app_folders` are checked against the dialog picks (picked_paths.h).
+    explicit FileScope(std::vector<std::filesystem::path> app_folders);
 
     // The canonical path to work on, or PathRefused. Works on the canonical
     // form only, before the path is used for anything else.
@@ -28,7 +27,6 @@ private:
     bool in_app_folders(const std::filesystem::path& canonical) const;
 
     std::vector<std::filesystem::path> app_folders_;
-    const PickedPaths& picked_;
 };
 
 }  // namespace quorvalent

@@ -106,7 +106,7 @@ void write_text(const fs::path& path, const std::string& contents) {
 bool recursive_arg(const Json& args) {
     const auto it = args.find("recursive");
     if (it == args.end() || it->is_null()) return false;
-    if (!it->is_boolean()) throw InvalidArgument("argument `recursive` must be a boolean");
+    if (!it->is_boolean()) throw InvalidArgument("`recursive` must be a boolean");
     return it->get<bool>();
 }
 
@@ -144,9 +144,9 @@ bool FileService::handle(const BridgeCall& call, ReplyPtr reply) {
     FileWork work;
     try {
         // Arguments are read on the event loop, the file system is touched on a worker.
-        const std::string path = string_arg(args, "path");
+        const std::string path = required_string(args, "path");
         if (op == "write_text_file") {
-            const std::string contents = string_arg(args, "contents");
+            const std::string contents = required_string(args, "contents");
             work = [this, path, contents] {
                 write_text(scope_.check(path, FileAccess::Write), contents);
                 return Json(nullptr);
@@ -174,7 +174,7 @@ bool FileService::handle(const BridgeCall& call, ReplyPtr reply) {
             };
         }
     } catch (const InvalidArgument& error) {
-        reply->reject(error.what());
+        reply->reject(invalid_args(call, error.what()));
         return true;
     }
     workers_.start([work = std::move(work), reply] {
@@ -189,7 +189,7 @@ bool FileService::handle(const BridgeCall& call, ReplyPtr reply) {
 
 std::unique_ptr<ShellService> make_file_service(ShellApp& app) {
     const AppPaths paths = AppPaths::for_identifier(app.context().config.identifier);
-    return std::make_unique<FileService>(FileScope(paths.all(), PickedPaths::instance()));
+    return std::make_unique<FileService>(FileScope(paths.all()));
 }
 
 }  // namespace quorvalent

@@ -1,44 +1,60 @@
 #include "picked_paths.h"
 
-#include "page_path.h"
+#include <mutex>
+#include <set>
 
 namespace quorvalent {
+namespace {
 
-PickedPaths& PickedPaths::instance() {
-    static PickedPaths paths;
-    return paths;
+struct Grants {
+    std::mutex mutex;
+    std::set<std::filesystem::path> read;
+    std::set<std::filesystem::path> write;
+};
+
+Grants& grants() {
+    static Grants instance;
+    return instance;
 }
 
-void PickedPaths::grant_read(std::string_view path) {
-    grant(readable_, path);
+// Grants and checks compare canonical paths, so links and ".." cannot reach a
+// different file than the one picked.
+std::filesystem::path canonical_form(const std::filesystem::path& path) {
+    if (path.empty()) return {};
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(path, error);
+    if (error) return {};
+    auto canonical = std::filesystem::weakly_canonical(absolute, error);
+    return error ? std::filesystem::path{} : canonical;
 }
 
-void PickedPaths::grant_write(std::string_view path) {
-    grant(writable_, path);
+void add(std::set<std::filesystem::path>& set, const std::filesystem::path& path) {
+    const auto key = canonical_form(path);
+    if (key.empty()) return;
+    std::lock_guard lock(grants().mutex);
+    set.insert(key);
 }
 
-bool PickedPaths::may_read(const std::filesystem::path& canonical_path) const {
-    return granted(readable_, canonical_path);
+bool contains(const std::set<std::filesystem::path>& set, const std::filesystem::path& path) {
+    const auto key = canonical_form(path);
+    if (key.empty()) return false;
+    std::lock_guard lock(grants().mutex);
+    return set.count(key) > 0;
 }
 
-bool PickedPaths::may_write(const std::filesystem::path& canonical_path) const {
-    return granted(writable_, canonical_path);
-}
+}  // namespace
 
-void PickedPaths::grant(std::set<std::filesystem::path>& grants, std::string_view path) {
-    try {
-        std::filesystem::path canonical = canonical_page_path(path);
-        const std::lock_guard lock(mutex_);
-        grants.insert(std::move(canonical));
-    } catch (const PathRefused&) {
-        // Nothing the file service would accept later, so nothing to grant.
-    }
+void grant_read(const std::filesystem::path& path) {
+    add(grants().read, path);
 }
-
-bool PickedPaths::granted(const std::set<std::filesystem::path>& grants,
-                          const std::filesystem::path& path) const {
-    const std::lock_guard lock(mutex_);
-    return grants.contains(path);
+void grant_write(const std::filesystem::path& path) {
+    add(grants().write, path);
+}
+bool may_read(const std::filesystem::path& path) {
+    return contains(grants().read, path);
+}
+bool may_write(const std::filesystem::path& path) {
+    return contains(grants().write, path);
 }
 
 }  // namespace quorvalent

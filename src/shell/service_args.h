@@ -1,6 +1,6 @@
 #pragma once
 
-#include "json.h"
+#include "call_args.h"
 
 #include <stdexcept>
 #include <string>
@@ -14,12 +14,10 @@ public:
 };
 
 // The string under `key`; throws InvalidArgument when absent or not a string.
-inline const std::string& string_arg(const Json& args, const char* key) {
-    const auto it = args.find(key);
-    if (it == args.end() || !it->is_string()) {
-        throw InvalidArgument(std::string("argument `") + key + "` must be a string");
-    }
-    return it->get_ref<const std::string&>();
+inline std::string required_string(const Json& args, const char* key) {
+    auto value = string_arg(args, key);
+    if (!value) throw InvalidArgument(std::string("`") + key + "` must be a string");
+    return std::move(*value);
 }
 
 }  // namespace quorvalent

@@ -12,6 +12,10 @@ namespace {
 
 constexpr std::string_view kScheme = "sqlite:";
 
+std::string not_loaded(const std::string& address) {
+    return "database " + address + " is not loaded";
+}
+
 OrderedJson write_result_json(const SqlWriteResult& result) {
     return OrderedJson{{"rowsAffected", result.rows_affected}, {"lastInsertId", result.last_insert_id}};
 }
@@ -19,17 +23,17 @@ OrderedJson write_result_json(const SqlWriteResult& result) {
 Json values_arg(const Json& args) {
     const auto it = args.find("values");
     if (it == args.end() || it->is_null()) return Json::array();
-    if (!it->is_array()) throw InvalidArgument("argument `values` must be an array");
+    if (!it->is_array()) throw InvalidArgument("`values` must be an array");
     return *it;
 }
 
 std::vector<SqlStatement> statements_arg(const Json& args) {
     const auto it = args.find("statements");
-    if (it == args.end() || !it->is_array()) throw InvalidArgument("argument `statements` must be an array");
+    if (it == args.end() || !it->is_array()) throw InvalidArgument("`statements` must be an array");
     std::vector<SqlStatement> statements;
     for (const Json& entry : *it) {
         if (!entry.is_object()) throw InvalidArgument("each statement must be an object {query, values}");
-        statements.push_back({string_arg(entry, "query"), values_arg(entry)});
+        statements.push_back({required_string(entry, "query"), values_arg(entry)});
     }
     return statements;
 }
@@ -77,13 +81,13 @@ bool SqlService::handle(const BridgeCall& call, ReplyPtr reply) {
             run_on_database(op, call.args, reply);
         }
     } catch (const InvalidArgument& error) {
-        reply->reject(error.what());
+        reply->reject(invalid_args(call, error.what()));
     }
     return true;
 }
 
 void SqlService::load(const Json& args, ReplyPtr reply) {
-    const std::string address = string_arg(args, "db");
+    const std::string address = required_string(args, "db");
     const std::filesystem::path file = config_folder_ / database_file_name(address);
     auto& database = databases_[address];
     if (!database) database = std::make_shared<Database>();
@@ -101,21 +105,24 @@ void SqlService::load(const Json& args, ReplyPtr reply) {
 }
 
 void SqlService::run_on_database(const std::string& op, const Json& args, ReplyPtr reply) {
-    const std::string address = string_arg(args, "db");
+    const std::string address = required_string(args, "db");
     const auto found = databases_.find(address);
-    if (found == databases_.end()) throw InvalidArgument("database " + address + " is not loaded");
+    if (found == databases_.end()) {
+        reply->reject(not_loaded(address));
+        return;
+    }
     // Read every argument here, so the worker only runs statements.
     std::vector<SqlStatement> statements;
     if (op == "batch") {
         statements = statements_arg(args);
     } else {
-        statements.push_back({string_arg(args, "query"), values_arg(args)});
+        statements.push_back({required_string(args, "query"), values_arg(args)});
     }
     Database* database = found->second.get();
     database->worker.start([database, op, address, statements = std::move(statements), reply] {
         try {
             SqlConnection* connection = database->connection.get();
-            if (!connection) throw InvalidArgument("database " + address + " is not loaded");
+            if (!connection) throw SqlError(not_loaded(address));
             if (op == "select") {
                 reply->resolve_json_text(
                     to_json_text(connection->select(statements.front().query, statements.front().values)));
@@ -138,7 +145,7 @@ void SqlService::close(const Json& args, ReplyPtr reply) {
     std::vector<Database*> closing;
     const auto db = args.find("db");
     if (db != args.end() && !db->is_null()) {
-        const std::string address = string_arg(args, "db");
+        const std::string address = required_string(args, "db");
         const auto found = databases_.find(address);
         if (found != databases_.end()) closing.push_back(found->second.get());
     } else {

@@ -1,5 +1,6 @@
 #include "shell/file_scope.h"
 #include "shell/page_path.h"
+#include "shell/picked_paths.h"
 
 #include <QTemporaryDir>
 
@@ -27,9 +28,9 @@ protected:
         fs::create_symlink(outside_, config_ / "dir-out");
         fs::create_symlink(config_ / "notes" / "a.txt", outside_ / "link-in.txt");
         fs::create_symlink(root_ / "nowhere.txt", config_ / "dangling.txt");
-        picked_.grant_read((outside_ / "picked.txt").string());
+        grant_read((outside_ / "picked.txt").string());
         // Picked through a path with dots: the grant is kept in canonical form.
-        picked_.grant_write((outside_ / "sub" / ".." / "save.md").string());
+        grant_write((outside_ / "sub" / ".." / "save.md").string());
     }
 
     static void touch(const fs::path& path) { std::ofstream(path) << "x"; }
@@ -49,8 +50,7 @@ protected:
     fs::path config_ = root_ / "config" / "com.quorvalent.desktop";
     fs::path data_ = root_ / "data" / "com.quorvalent.desktop";  // not created yet
     fs::path outside_ = root_ / "outside";
-    PickedPaths picked_;
-    FileScope scope_{{config_, data_}, picked_};
+    FileScope scope_{{config_, data_}};
 };
 
 TEST_F(FileScopeTest, DecidesOnTheCanonicalPath) {

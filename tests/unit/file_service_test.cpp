@@ -1,5 +1,6 @@
 #include "shell/file_service.h"
 #include "bridge_test_support.h"
+#include "shell/picked_paths.h"
 
 #include <QTemporaryDir>
 
@@ -24,8 +25,8 @@ protected:
         std::ofstream(outside_ / "picked.md") << "picked";
         std::ofstream(outside_ / "other.md") << "other";
         fs::create_symlink(app_ / "lines.txt", app_ / "link.txt");
-        picked_.grant_read((outside_ / "picked.md").string());
-        picked_.grant_write((outside_ / "out.md").string());
+        grant_read((outside_ / "picked.md").string());
+        grant_write((outside_ / "out.md").string());
     }
 
     std::string path(const fs::path& p) const { return p.string(); }
@@ -40,8 +41,7 @@ protected:
     fs::path root_ = fs::canonical(dir_.path().toStdString());
     fs::path app_ = root_ / "app";
     fs::path outside_ = root_ / "outside";
-    PickedPaths picked_;
-    FileService service_{FileScope({app_}, picked_)};
+    FileService service_{FileScope({app_})};
 };
 
 TEST_F(FileServiceTest, ReadsInsideTheAppFolders) {
@@ -77,7 +77,7 @@ TEST_F(FileServiceTest, CreatesFolders) {
     EXPECT_TRUE(call(service_, "fs.mkdir", {{"path", path(app_ / "a" / "b")}, {"recursive", true}}).ok);
     EXPECT_TRUE(fs::is_directory(app_ / "a" / "b"));
     EXPECT_EQ(call(service_, "fs.mkdir", {{"path", path(app_ / "c")}, {"recursive", "yes"}}).text,
-              "argument `recursive` must be a boolean");
+              "invalid args for command fs.mkdir: `recursive` must be a boolean");
 }
 
 TEST_F(FileServiceTest, OutsideTheAppFoldersOnlyPickedPathsAreReached) {
@@ -111,9 +111,10 @@ TEST_F(FileServiceTest, OutsideTheAppFoldersOnlyPickedPathsAreReached) {
     EXPECT_EQ(contents(outside_ / "picked.md"), "picked");
     EXPECT_FALSE(fs::exists(outside_ / "made"));
 
-    EXPECT_EQ(call(service_, "fs.read_file", Json::object()).text, "argument `path` must be a string");
+    EXPECT_EQ(call(service_, "fs.read_file", Json::object()).text,
+              "invalid args for command fs.read_file: `path` must be a string");
     EXPECT_EQ(call(service_, "fs.write_text_file", {{"path", path(outside_ / "out.md")}}).text,
-              "argument `contents` must be a string");
+              "invalid args for command fs.write_text_file: `contents` must be a string");
     EXPECT_EQ(call(service_, "fs.remove", {{"path", path(app_ / "lines.txt")}}).text, "not handled");
 }
 

@@ -53,11 +53,14 @@ TEST_F(SqlServiceTest, OnlyABareFileNameInTheConfigFolderIsAccepted) {
              std::string("sqlite:a\0b.db", 13), "mysql:quorvalent.db"}) {
         const auto answer = call(service_, "sql.load", {{"db", address}});
         EXPECT_FALSE(answer.ok) << address;
-        EXPECT_TRUE(answer.text.starts_with("database address must be \"sqlite:\" followed by a file name"))
+        EXPECT_TRUE(
+            answer.text.starts_with("invalid args for command sql.load: database address must be \"sqlite:\" "
+                                    "followed by a file name"))
             << answer.text;
     }
     EXPECT_FALSE(std::filesystem::exists(config_));
-    EXPECT_EQ(call(service_, "sql.load", Json::object()).text, "argument `db` must be a string");
+    EXPECT_EQ(call(service_, "sql.load", Json::object()).text,
+              "invalid args for command sql.load: `db` must be a string");
 }
 
 TEST_F(SqlServiceTest, ArgumentsAreCheckedBeforeAnythingRuns) {
@@ -70,12 +73,16 @@ TEST_F(SqlServiceTest, ArgumentsAreCheckedBeforeAnythingRuns) {
         {"sql.execute",
          {{"db", "sqlite:other.db"}, {"query", "SELECT 1"}},
          "database sqlite:other.db is not loaded"},
-        {"sql.execute", {{"db", db_}}, "argument `query` must be a string"},
+        {"sql.execute", {{"db", db_}}, "invalid args for command sql.execute: `query` must be a string"},
         {"sql.select",
          {{"db", db_}, {"query", "SELECT 1"}, {"values", "x"}},
-         "argument `values` must be an array"},
-        {"sql.batch", {{"db", db_}, {"statements", "x"}}, "argument `statements` must be an array"},
-        {"sql.batch", {{"db", db_}, {"statements", {1}}}, "each statement must be an object {query, values}"},
+         "invalid args for command sql.select: `values` must be an array"},
+        {"sql.batch",
+         {{"db", db_}, {"statements", "x"}},
+         "invalid args for command sql.batch: `statements` must be an array"},
+        {"sql.batch",
+         {{"db", db_}, {"statements", {1}}},
+         "invalid args for command sql.batch: each statement must be an object {query, values}"},
         {"sql.select",
          {{"db", db_}, {"query", "SELECT $1"}, {"values", {{{"a", 1}}}}},
          "value 1 has unsupported type object: use null, a boolean, a number or a string"},
