@@ -306,6 +306,23 @@ class App {
     return result.stdout.trim().split('\n').filter(Boolean);
   }
 
+  /**
+   * Makes a bridge call that opens a native dialog, answers the dialog with
+   * xdotool steps (such as [['key', 'Escape']]) and resolves to {value} or {error}.
+   */
+  async answerDialog(name, args, steps) {
+    const before = new Set(this.visibleAppWindows());
+    const answer = this.invoke(name, args);
+    const dialog = await waitFor(() => this.visibleAppWindows().find((id) => !before.has(id)), {
+      what: `${name} dialog`,
+    });
+    this.x('xdotool', 'windowactivate', '--sync', dialog);
+    await sleep(300);
+    for (const step of steps) this.x('xdotool', ...step);
+    const { ok, value, error } = await answer;
+    return ok ? { value } : { error };
+  }
+
   /** Opens the tray icon's menu with a right click and waits until it is on screen. */
   async openTrayMenu() {
     const before = new Set(this.visibleAppWindows());
