@@ -1,7 +1,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomBytes } from 'node:crypto';
-import { existsSync, mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { launchApp, makeProfileDirs, removeProfile, repoRoot, startDisplay } from './harness.mjs';
 
@@ -175,6 +175,58 @@ describe('data services from the page', () => {
       assert.equal(secret.ok, false);
       assert.match(secret.error, /^credential store: /);
       assert.ok(!secret.error.includes('sk-x'));
+    } finally {
+      await app.stop();
+      removeProfile(dirs);
+    }
+  });
+
+  test('files: a path picked in the open or save dialog is an exact grant', async () => {
+    const dirs = makeProfileDirs();
+    const docs = join(dirs.home, 'docs');
+    mkdirSync(docs);
+    writeFileSync(join(docs, 'picked.md'), '# picked');
+    writeFileSync(join(docs, 'other.md'), 'other');
+    const app = await launchApp({ display, dirs, env: noSessionBus });
+    try {
+      const picked = join(docs, 'picked.md');
+      const refusal = (path) => ({ ok: false, error: `path not allowed: ${path}`, type: 'string' });
+      assert.deepEqual(await app.invoke('fs.read_text_file', { path: picked }), refusal(picked));
+      const typed = [
+        ['type', '--delay', '20', picked],
+        ['key', 'Return'],
+      ];
+      assert.deepEqual(await app.answerDialog('dialog.open', {}, typed), { value: picked });
+      assert.deepEqual(await app.invoke('fs.read_text_file', { path: picked }), {
+        ok: true,
+        value: '# picked',
+      });
+      const other = join(docs, 'other.md');
+      assert.deepEqual(await app.invoke('fs.read_text_file', { path: other }), refusal(other));
+      // Reading a picked file does not allow writing it.
+      assert.deepEqual(
+        await app.invoke('fs.write_text_file', { path: picked, contents: 'x' }),
+        refusal(picked),
+      );
+
+      const saved = join(dirs.home, 'agent-output.md');
+      assert.deepEqual(
+        await app.answerDialog('dialog.save', { defaultPath: 'agent-output.md' }, [
+          ['key', 'Return'],
+        ]),
+        { value: saved },
+      );
+      assert.deepEqual(
+        await app.invoke('fs.write_text_file', { path: saved, contents: '# 结果\n' }),
+        { ok: true, value: null },
+      );
+      assert.equal(readFileSync(saved, 'utf8'), '# 结果\n');
+      assert.deepEqual(await app.invoke('fs.read_text_file', { path: saved }), refusal(saved));
+      const beside = join(dirs.home, 'agent-output.md.bak');
+      assert.deepEqual(
+        await app.invoke('fs.write_text_file', { path: beside, contents: 'x' }),
+        refusal(beside),
+      );
     } finally {
       await app.stop();
       removeProfile(dirs);
