@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-namespace quorvalent::testing {
+namespace quorvalent::service_testing {
 
 // What a bridge call answered: the JSON text, or the refusal text.
-struct Answer {
+struct ServiceAnswer {
     bool ok = false;
     std::string text;
     Json json() const { return Json::parse(text); }
@@ -18,8 +18,8 @@ struct Answer {
 
 // Starts a call on `service` and returns the future answer; the service may
 // answer from any thread.
-inline std::future<Answer> start_call(ShellService& service, const std::string& name, Json args) {
-    auto promise = std::make_shared<std::promise<Answer>>();
+inline std::future<ServiceAnswer> start_call(ShellService& service, const std::string& name, Json args) {
+    auto promise = std::make_shared<std::promise<ServiceAnswer>>();
     auto future = promise->get_future();
     auto reply = std::make_shared<Reply>([promise](bool ok, std::string text) {
         promise->set_value({ok, std::move(text)});
@@ -33,10 +33,10 @@ inline std::future<Answer> start_call(ShellService& service, const std::string& 
 }
 
 // Calls and waits up to ten seconds for the answer.
-inline Answer call(ShellService& service, const std::string& name, Json args) {
+inline ServiceAnswer call(ShellService& service, const std::string& name, Json args) {
     auto future = start_call(service, name, std::move(args));
     if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return {false, "timed out"};
     return future.get();
 }
 
-}  // namespace quorvalent::testing
+}  // namespace quorvalent::service_testing

@@ -13,7 +13,7 @@
 namespace quorvalent {
 namespace {
 namespace fs = std::filesystem;
-using testing::call;
+using service_testing::call;
 
 class FileServiceTest : public ::testing::Test {
 protected:

@@ -9,8 +9,8 @@
 namespace quorvalent {
 namespace {
 
-using testing::call;
-using testing::start_call;
+using service_testing::call;
+using service_testing::start_call;
 
 class SqlServiceTest : public ::testing::Test {
 protected:
@@ -98,7 +98,7 @@ TEST_F(SqlServiceTest, ArgumentsAreCheckedBeforeAnythingRuns) {
 TEST_F(SqlServiceTest, StatementsRunInArrivalOrderAndBatchRollsBack) {
     ASSERT_TRUE(call(service_, "sql.load", {{"db", db_}}).ok);
     // Queue everything without waiting: the worker must keep the order.
-    std::vector<std::future<testing::Answer>> pending;
+    std::vector<std::future<service_testing::ServiceAnswer>> pending;
     pending.push_back(
         start_call(service_, "sql.execute",
                    {{"db", db_}, {"query", "CREATE TABLE t (n INTEGER PRIMARY KEY, v TEXT NOT NULL)"}}));
