@@ -185,8 +185,10 @@ export async function launchApp({ display, dirs = makeProfileDirs(), env = {}, w
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
     ...env,
   };
-  delete appEnv.DBUS_SESSION_BUS_ADDRESS;
-  if (env.DBUS_SESSION_BUS_ADDRESS) appEnv.DBUS_SESSION_BUS_ADDRESS = env.DBUS_SESSION_BUS_ADDRESS;
+  // No session bus unless the test brings one (wrap): without an address libdbus
+  // would start a bus of its own for the display, which outlives the app.
+  appEnv.DBUS_SESSION_BUS_ADDRESS =
+    env.DBUS_SESSION_BUS_ADDRESS || 'unix:path=/nonexistent/quorvalent-e2e-no-session-bus';
   const command = wrap.length ? wrap[0] : appBinary;
   const args = wrap.length ? [...wrap.slice(1), appBinary] : [];
   const startedAt = performance.timeOrigin + performance.now();
