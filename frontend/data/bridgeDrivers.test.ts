@@ -33,24 +33,24 @@ describe('bridge-backed drivers', () => {
       if (name === 'sql.execute') throw 'UNIQUE constraint failed: sessions.id';
       return name === 'sql.load' ? 'sqlite:quorvalent.db' : [];
     });
-    expect(await bridgeSqlDriver.load('sqlite:quorvalent.db')).toBe('sqlite:quorvalent.db');
-    expect(await bridgeSqlDriver.select('db', 'SELECT $1', ['x'])).toEqual([{ id: 'a' }]);
-    await expect(bridgeSqlDriver.execute('db', 'INSERT', [])).rejects.toThrow(
+    const db = await bridgeSqlDriver.load('sqlite:quorvalent.db');
+    expect(await db.select('SELECT $1', ['x'])).toEqual([{ id: 'a' }]);
+    await expect(db.execute('INSERT')).rejects.toThrow(
       new Error('UNIQUE constraint failed: sessions.id'),
     );
-    await bridgeSqlDriver.batch('db', [{ query: 'DELETE', values: [1] }]);
+    await db.batch([{ query: 'DELETE', values: [1] }]);
     expect(calls).toEqual([
       ['sql.load', { db: 'sqlite:quorvalent.db' }],
-      ['sql.select', { db: 'db', query: 'SELECT $1', values: ['x'] }],
-      ['sql.execute', { db: 'db', query: 'INSERT', values: [] }],
-      ['sql.batch', { db: 'db', statements: [{ query: 'DELETE', values: [1] }] }],
+      ['sql.select', { db: 'sqlite:quorvalent.db', query: 'SELECT $1', values: ['x'] }],
+      ['sql.execute', { db: 'sqlite:quorvalent.db', query: 'INSERT', values: [] }],
+      ['sql.batch', { db: 'sqlite:quorvalent.db', statements: [{ query: 'DELETE', values: [1] }] }],
     ]);
   });
 
   it('speak the secret operation', async () => {
     const calls = installBridge((_name, args) => {
       if (args.action === 'write') throw 'keyring locked';
-      return null;
+      return args.action === 'read' ? '' : null;
     });
     expect(await bridgeSecretStore.read('sync')).toBe('');
     await expect(bridgeSecretStore.write('sync', 'k')).rejects.toThrow('keyring locked');

@@ -1,17 +1,12 @@
 import { dataRuntime, onRuntimeReset } from './runtime';
 import { migrationStatementIndexes, schemaStatements } from './schema';
-import type { ExecuteResult, SqlRow, SqlStatement, SqlValue } from './sqlDriver';
+import type { SqlDatabase } from './sqlDriver';
 
 export const databaseUrl = 'sqlite:quorvalent.db';
 export const SQLITE_UNAVAILABLE_WARNING = 'SQLite unavailable, using localStorage fallback.';
 
-/** An open database of the SQL service, with the statements the repositories use. */
-export interface Database {
-  execute(query: string, values?: SqlValue[]): Promise<ExecuteResult>;
-  select<Row extends SqlRow = SqlRow>(query: string, values?: SqlValue[]): Promise<Row[]>;
-  /** Runs the statements in one transaction: all take effect or none. */
-  batch(statements: SqlStatement[]): Promise<ExecuteResult[]>;
-}
+/** The open database the repositories run their statements on. */
+export type Database = SqlDatabase;
 
 let databaseHandle: Database | null = null;
 let databaseOpening: Promise<Database | null> | null = null;
@@ -46,16 +41,12 @@ async function openAndPrepare(): Promise<Database | null> {
     const db = await sql.load(databaseUrl);
     for (const [index, statement] of schemaStatements.entries()) {
       try {
-        await sql.execute(db, statement, []);
+        await db.execute(statement);
       } catch (error) {
         if (!(migrationStatementIndexes.has(index) && isDuplicateColumn(error))) throw error;
       }
     }
-    databaseHandle = {
-      execute: (query, values = []) => sql.execute(db, query, values),
-      select: (query, values = []) => sql.select(db, query, values) as Promise<never[]>,
-      batch: (statements) => sql.batch(db, statements),
-    };
+    databaseHandle = db;
     return databaseHandle;
   } catch (error) {
     console.warn(SQLITE_UNAVAILABLE_WARNING, error);

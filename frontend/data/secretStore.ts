@@ -1,4 +1,5 @@
-import { invoke, refusalText } from '../shell/host/bridge';
+import { deleteSecretEntry, readSecretEntry, writeSecretEntry } from '../shell/host/secrets';
+import { asError } from './sqlDriver';
 
 /** The host's credential store: one text per entry name. Failures are Errors. */
 export interface SecretStore {
@@ -9,23 +10,8 @@ export interface SecretStore {
   delete(name: string): Promise<void>;
 }
 
-async function secretStore(args: Record<string, unknown>): Promise<unknown> {
-  try {
-    return await invoke<unknown>('secret_store', args);
-  } catch (reason) {
-    throw new Error(refusalText(reason));
-  }
-}
-
 export const bridgeSecretStore: SecretStore = {
-  async read(name) {
-    const value = await secretStore({ action: 'read', name });
-    return typeof value === 'string' ? value : '';
-  },
-  async write(name, value) {
-    await secretStore({ action: 'write', name, value });
-  },
-  async delete(name) {
-    await secretStore({ action: 'delete', name });
-  },
+  read: (name) => asError(() => readSecretEntry(name)),
+  write: (name, value) => asError(() => writeSecretEntry(name, value)),
+  delete: (name) => asError(() => deleteSecretEntry(name)),
 };

@@ -1,4 +1,5 @@
-import { invoke, refusalText } from '../shell/host/bridge';
+import { refusalText } from '../shell/host/bridge';
+import { loadDatabase } from '../shell/host/sql';
 
 export type SqlValue = string | number | null;
 export type SqlRow = Record<string, SqlValue>;
@@ -14,28 +15,39 @@ export interface ExecuteResult {
 }
 
 /**
- * The host's SQL service: statements carry positional parameters $1, $2, … bound by
- * number; a select answers rows keyed by column name; a batch runs its statements in
- * one transaction, all or nothing. Every failure is an Error with SQLite's text.
+ * One open database of the host's SQL service: statements carry positional parameters
+ * $1, $2, … bound by number; a select answers rows keyed by column name; a batch runs
+ * its statements in one transaction, all or nothing. Every failure is an Error with
+ * SQLite's text.
  */
-export interface SqlDriver {
-  load(db: string): Promise<string>;
-  execute(db: string, query: string, values: SqlValue[]): Promise<ExecuteResult>;
-  select(db: string, query: string, values: SqlValue[]): Promise<SqlRow[]>;
-  batch(db: string, statements: SqlStatement[]): Promise<ExecuteResult[]>;
+export interface SqlDatabase {
+  execute(query: string, values?: SqlValue[]): Promise<ExecuteResult>;
+  select(query: string, values?: SqlValue[]): Promise<SqlRow[]>;
+  batch(statements: SqlStatement[]): Promise<ExecuteResult[]>;
 }
 
-async function call<T>(name: string, args: Record<string, unknown>): Promise<T> {
+/** Opens a database by its address ("sqlite:<file name>"). */
+export interface SqlDriver {
+  load(address: string): Promise<SqlDatabase>;
+}
+
+/** Runs a bridge call, turning its plain-text refusal into an Error. */
+export async function asError<T>(call: () => Promise<T>): Promise<T> {
   try {
-    return await invoke<T>(name, args);
+    return await call();
   } catch (reason) {
-    throw new Error(refusalText(reason));
+    throw reason instanceof Error ? reason : new Error(refusalText(reason));
   }
 }
 
 export const bridgeSqlDriver: SqlDriver = {
-  load: (db) => call<string>('sql.load', { db }),
-  execute: (db, query, values) => call<ExecuteResult>('sql.execute', { db, query, values }),
-  select: (db, query, values) => call<SqlRow[]>('sql.select', { db, query, values }),
-  batch: (db, statements) => call<ExecuteResult[]>('sql.batch', { db, statements }),
+  async load(address) {
+    const connection = await asError(() => loadDatabase(address));
+    return {
+      execute: (query, values = []) => asError(() => connection.execute(query, values)),
+      select: (query, values = []) =>
+        asError(() => connection.select(query, values)) as Promise<SqlRow[]>,
+      batch: (statements) => asError(() => connection.batch(statements)),
+    };
+  },
 };

@@ -2,7 +2,14 @@
 // keys on, $N parameters bound by number, a batch in one transaction, rows keyed by
 // column name with INTEGER as number, TEXT as string and NULL as null.
 import Database from 'better-sqlite3';
-import type { ExecuteResult, SqlDriver, SqlRow, SqlStatement, SqlValue } from '../sqlDriver';
+import type {
+  ExecuteResult,
+  SqlDatabase,
+  SqlDriver,
+  SqlRow,
+  SqlStatement,
+  SqlValue,
+} from '../sqlDriver';
 
 type Parameters = Record<string, SqlValue>;
 
@@ -35,10 +42,6 @@ export class SqliteTestDriver implements SqlDriver {
     this.database.pragma('foreign_keys = ON');
   }
 
-  private check(db: string): void {
-    if (!this.loads.includes(db)) throw new Error(`database not loaded: ${db}`);
-  }
-
   private run(query: string, values: SqlValue[]): ExecuteResult {
     const refusal = this.refuse(query);
     if (refusal) throw new Error(refusal);
@@ -49,22 +52,7 @@ export class SqliteTestDriver implements SqlDriver {
     return { rowsAffected: info.changes, lastInsertId: Number(info.lastInsertRowid) };
   }
 
-  async load(db: string): Promise<string> {
-    await Promise.resolve();
-    if (this.loadRefusal) throw new Error(this.loadRefusal);
-    this.loads.push(db);
-    return db;
-  }
-
-  async execute(db: string, query: string, values: SqlValue[]): Promise<ExecuteResult> {
-    await Promise.resolve();
-    this.check(db);
-    return this.run(query, values);
-  }
-
-  async select(db: string, query: string, values: SqlValue[]): Promise<SqlRow[]> {
-    await Promise.resolve();
-    this.check(db);
+  private selectRows(query: string, values: SqlValue[]): SqlRow[] {
     const refusal = this.refuse(query);
     if (refusal) throw new Error(refusal);
     this.statements.push(query);
@@ -73,13 +61,28 @@ export class SqliteTestDriver implements SqlDriver {
     return (parameters ? statement.all(parameters) : statement.all()) as SqlRow[];
   }
 
-  async batch(db: string, statements: SqlStatement[]): Promise<ExecuteResult[]> {
+  async load(address: string): Promise<SqlDatabase> {
     await Promise.resolve();
-    this.check(db);
-    const runAll = this.database.transaction(() =>
-      statements.map((statement) => this.run(statement.query, statement.values)),
-    );
-    return runAll();
+    if (this.loadRefusal) throw new Error(this.loadRefusal);
+    this.loads.push(address);
+    // Every answer comes after a turn of the event loop, as over the bridge.
+    return {
+      execute: async (query, values = []) => {
+        await Promise.resolve();
+        return this.run(query, values);
+      },
+      select: async (query, values = []) => {
+        await Promise.resolve();
+        return this.selectRows(query, values);
+      },
+      batch: async (statements: SqlStatement[]) => {
+        await Promise.resolve();
+        const runAll = this.database.transaction(() =>
+          statements.map((statement) => this.run(statement.query, statement.values)),
+        );
+        return runAll();
+      },
+    };
   }
 
   /** Direct read for assertions. */
