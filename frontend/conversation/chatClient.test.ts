@@ -12,7 +12,8 @@ import {
   testProviderConnection,
 } from './chatClient';
 import { setOutsideFetch } from './fetcher';
-import type { Message, ModelProvider } from './storeRecords';
+import type { ModelProvider } from '../data/types';
+import type { Message } from './types';
 import {
   clientClosed,
   deferred,

@@ -7,14 +7,14 @@ import type {
   ChatCompletionResult,
   ChatRequestMessage,
   ReturnedToolCall,
-  Source,
   ToolArguments,
   ToolCall,
 } from './chatTypes';
 import { outsideFetch } from './fetcher';
 import { listOf, member, readJson, textOf } from './json';
 import { readDeltaStream } from './sse';
-import type { Message, ModelProvider, Settings } from './storeRecords';
+import type { ModelProvider, Settings } from '../data/types';
+import type { Message, Source } from './types';
 
 /** The part of the settings that chooses a provider. */
 export type ProviderSettings = Pick<Settings, 'modelProviders' | 'defaultModelProviderId'>;

@@ -1,14 +1,5 @@
 // Records of the chat-completions protocol as the front end exchanges them.
 
-/** A reference attached to a reply: a web result, or a local-knowledge hit ("local-kb://" + document id). */
-export interface Source {
-  title: string;
-  url: string;
-  snippet: string;
-  /** Local-knowledge hits only: their cosine similarity. */
-  score?: number;
-}
-
 /** A tool call exactly as the service returned it; sent back unchanged in the assistant turn. */
 export interface ReturnedToolCall {
   id: string;

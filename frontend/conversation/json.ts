@@ -1,9 +1,10 @@
 // Reading members out of replies whose shape the remote service decides.
 
+import { isJsonObject } from '../data/json';
+
 /** The member `key` of a JSON object; undefined for anything that is no object. */
 export function member(value: unknown, key: string): unknown {
-  if (typeof value !== 'object' || value === null || Array.isArray(value)) return undefined;
-  return (value as Record<string, unknown>)[key];
+  return isJsonObject(value) ? value[key] : undefined;
 }
 
 /** The value when it is a list, else an empty list. */

@@ -1,4 +1,5 @@
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { SearchEngine } from '../data/types';
 import { setOutsideFetch } from './fetcher';
 import { overrideSearchEndpointsForTests, searchWeb, type SearchSettings } from './search';
 import { sendJson, startLocalServer, type LocalServer } from './testing/localServer';
@@ -44,7 +45,10 @@ describe('dispatch', () => {
   it('searches DuckDuckGo for its own name, no value or an unknown value', async () => {
     answer(200, { AbstractURL: 'https://a.example', Abstract: 'A', Heading: 'H' });
     for (const searchEngine of ['duckduckgo', undefined, 'yahoo']) {
-      const results = await searchWeb('q', settings({ searchEngine: searchEngine as string }));
+      const results = await searchWeb(
+        'q',
+        settings({ searchEngine: searchEngine as SearchEngine }),
+      );
       expect(results).toEqual([{ title: 'H', url: 'https://a.example', snippet: 'A' }]);
     }
     expect(server.requests.map((request) => request.url.split('?')[0])).toEqual(['/', '/', '/']);

@@ -1,10 +1,10 @@
 // Web search: turns a query into a short list of sources from the engine the settings
 // choose. Nothing is cached; each call stands alone.
 
-import type { Source } from './chatTypes';
 import { outsideFetch } from './fetcher';
 import { listOf, member, readJson, textOf } from './json';
-import type { Settings } from './storeRecords';
+import type { Settings } from '../data/types';
+import type { Source } from './types';
 import { cutText } from './text';
 
 export type SearchSettings = Pick<
