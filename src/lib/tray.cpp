@@ -2,6 +2,7 @@
 
 #include "shell/shell_app.h"
 #include "shell/shell_window.h"
+#include "shell/window_focus.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -69,10 +70,7 @@ private:
 bool show_and_focus_main_window(ShellApp& app) {
     ShellWindow* window = app.window("main");
     if (!window) return false;
-    window->show();
-    if (window->isMinimized()) window->showNormal();
-    window->raise();
-    window->activateWindow();
+    show_and_focus(window);
     return true;
 }
 

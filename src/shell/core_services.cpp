@@ -2,6 +2,7 @@
 
 #include "shell_app.h"
 #include "shell_window.h"
+#include "window_focus.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -33,13 +34,6 @@ Json monitor_json(const QScreen* screen) {
                 {"position", point_json(screen->geometry().topLeft())},
                 {"size", size_json(screen->geometry().size())},
                 {"scaleFactor", screen->devicePixelRatio()}};
-}
-
-void show_and_focus(ShellWindow* window) {
-    window->show();
-    if (window->isMinimized()) window->showNormal();
-    window->raise();
-    window->activateWindow();
 }
 
 class WindowService : public ShellService {

@@ -44,7 +44,7 @@ export function listen<T>(event: string, handler: (payload: T) => void): Unliste
   return bridge.listen(event, (payload) => handler(payload as T));
 }
 
-/** Receives the host's stream messages on a topic of this page (e.g. "http"). */
+/** Receives the messages a host service sends to this page on `topic` (e.g. shortcut presses). */
 export function subscribe<T>(topic: string, handler: (message: T) => void): Unlisten {
   const bridge = hostBridge();
   if (!bridge) return () => undefined;
