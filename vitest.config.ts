@@ -4,5 +4,6 @@ export default defineConfig({
   test: {
     include: ['frontend/**/*.test.ts', 'frontend/**/*.test.tsx'],
     environment: 'node',
+    passWithNoTests: true,
   },
 });

@@ -2,6 +2,7 @@
 
 #include "bridge.h"
 #include "embedded_scheme.h"
+#include "opener_rule.h"
 #include "shell_app.h"
 
 #include "platform/opener.h"
@@ -50,9 +51,11 @@ ShellPage::ShellPage(ShellApp& app, QWebEngineProfile* profile, QObject* parent)
 
 bool ShellPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) {
     if (app_.is_app_page(url)) return true;
-    // An outside link the user clicks in the top frame goes to the default browser.
-    if (is_main_frame && type == NavigationTypeLinkClicked)
-        open_with_default_handler(url.toString().toStdString());
+    // An outside web, mail or phone link the user clicks in the top frame goes to the default
+    // handler; other schemes (file:, smb:, custom handlers) are not handed to the system.
+    const std::string address = url.toString(QUrl::FullyEncoded).toStdString();
+    if (is_main_frame && type == NavigationTypeLinkClicked && opener_allows(address))
+        open_with_default_handler(address);
     return false;
 }
 

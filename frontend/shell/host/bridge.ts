@@ -6,6 +6,7 @@ export type Unlisten = () => void;
 interface HostBridge {
   invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): Unlisten;
+  subscribe(topic: string, handler: (message: unknown) => void): Unlisten;
 }
 
 declare global {
@@ -41,6 +42,13 @@ export function listen<T>(event: string, handler: (payload: T) => void): Unliste
   const bridge = hostBridge();
   if (!bridge) return () => undefined;
   return bridge.listen(event, (payload) => handler(payload as T));
+}
+
+/** Receives the messages a host service sends to this page on `topic` (e.g. shortcut presses). */
+export function subscribe<T>(topic: string, handler: (message: T) => void): Unlisten {
+  const bridge = hostBridge();
+  if (!bridge) return () => undefined;
+  return bridge.subscribe(topic, (message) => handler(message as T));
 }
 
 /** Turns a bridge refusal (a plain string) or a thrown error into display text. */
