@@ -85,7 +85,10 @@ export function readRawFallbackDocument(): JsonObject | null {
 
 /** Reads and parses the document afresh; missing or unusable members read as defaults. */
 export function readFallbackDocument(): FallbackDocument {
-  const stored = readRawFallbackDocument();
+  return documentFrom(readRawFallbackDocument());
+}
+
+function documentFrom(stored: JsonObject | null): FallbackDocument {
   if (!stored) return emptyDocument();
   const document: JsonObject = { ...stored };
   for (const member of listMembers) {
@@ -112,8 +115,17 @@ export function writeFallbackDocument(document: JsonObject): void {
  * so no other operation can slip between the read and the write.
  */
 export function updateFallbackDocument(change: (document: FallbackDocument) => void): void {
-  const document = readFallbackDocument();
+  const stored = readRawFallbackDocument();
+  const document = documentFrom(stored);
+  const settingsBefore = JSON.stringify(document.settings);
   change(document);
+  if (stored && JSON.stringify(document.settings) === settingsBefore) {
+    // Settings this operation did not change are written back exactly as stored: the
+    // normalised form would copy a legacy top-level key into the provider list.
+    const untouched: JsonObject = document;
+    if ('settings' in stored) untouched.settings = stored.settings;
+    else delete untouched.settings;
+  }
   writeFallbackDocument(document);
 }
 

@@ -30,13 +30,20 @@ const entryQueue = runScopedQueue();
 
 onRuntimeReset(() => unreadableEntries.clear());
 
+function warnUnreadable(entry: string, error: unknown): void {
+  // One warning per run is enough: without a credential store every entry fails alike.
+  if (unreadableEntries.size === 0) {
+    console.warn('Credential store unreadable; its keys count as empty for this run.', error);
+  }
+  unreadableEntries.add(entry);
+}
+
 async function readOrMarkUnreadable(entry: string): Promise<string | null> {
   if (unreadableEntries.has(entry)) return null;
   try {
     return await dataRuntime().secrets.read(entry);
   } catch (error) {
-    unreadableEntries.add(entry);
-    console.warn('Credential store entry unreadable for this run:', entry, error);
+    warnUnreadable(entry, error);
     return null;
   }
 }

@@ -6,6 +6,8 @@ export class FakeSecretStore implements SecretStore {
   readonly calls: string[] = [];
   failReads = false;
   failWrites = false;
+  /** Runs just before a write or delete takes effect, e.g. to change other state meanwhile. */
+  beforeWrite: (name: string) => void = () => undefined;
 
   async read(name: string): Promise<string> {
     await Promise.resolve();
@@ -18,6 +20,7 @@ export class FakeSecretStore implements SecretStore {
     await Promise.resolve();
     this.calls.push(`write ${name}`);
     if (this.failWrites) throw new Error('credential store refused the write');
+    this.beforeWrite(name);
     this.entries.set(name, value);
   }
 
@@ -25,6 +28,7 @@ export class FakeSecretStore implements SecretStore {
     await Promise.resolve();
     this.calls.push(`delete ${name}`);
     if (this.failWrites) throw new Error('credential store refused the write');
+    this.beforeWrite(name);
     this.entries.delete(name);
   }
 }
