@@ -1,6 +1,9 @@
 import type { ServerResponse } from 'node:http';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { AGENT_UNAVAILABLE_TEXT } from '../agent/agentLoop';
+import { createAppStore } from '../data/appStore';
+import { fallbackStorageKey } from '../data/fallbackDocument';
+import { startFallbackRun } from '../data/testing/testRun';
 import type { ModelProvider } from '../data/types';
 import type { WorkspaceMemory } from '../knowledge/types';
 import type { ChatRequestMessage } from './chatTypes';
@@ -217,6 +220,25 @@ describe('a streamed reply', () => {
       ['assistant', 'ok'],
     ]);
     expect(storedMessages(sessionId).map((m) => m.role)).toEqual(['system', 'user', 'assistant']);
+  });
+  it('works the same on the fallback document when there is no database', async () => {
+    const run = startFallbackRun({}, false);
+    const store = createAppStore();
+    await store.getState().initialize();
+    await store.getState().upsertModelProvider({ ...local, baseUrl: server.base });
+    answerWith('ok');
+    await store.getState().sendMessage('hi', { useRag: false });
+    const document = JSON.parse(run.storage.getItem(fallbackStorageKey) as string) as {
+      messages: Message[];
+      sessions: { title: string }[];
+    };
+    const stored = [...document.messages].sort((a, b) => a.createdAt - b.createdAt);
+    expect(stored.map((m) => [m.role, m.content])).toEqual([
+      ['system', SYSTEM_PROMPT],
+      ['user', 'hi'],
+      ['assistant', 'ok'],
+    ]);
+    expect(document.sessions.map((session) => session.title)).toEqual(['hi']);
   });
 });
 

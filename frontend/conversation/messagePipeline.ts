@@ -35,6 +35,14 @@ const TIMELINE_LIMIT = 500;
 
 const refuseConfirmation = () => Promise.resolve(false);
 
+/**
+ * Whether a send may clear the busy state: it holds its own handle, or none after a
+ * stop. A stopped send that ends after a later one began leaves that one's state alone.
+ */
+function ownsBusyState(state: AppState, controller: AbortController): boolean {
+  return state.abortController === controller || state.abortController === null;
+}
+
 function newestFirst(sessions: Session[]): Session[] {
   return [...sessions].sort((a, b) => b.updatedAt - a.updatedAt);
 }
@@ -128,9 +136,10 @@ export function createMessageActions(store: Store): MessageActions {
     if (options.sources && options.sources.length > 0) {
       sources = [...options.sources];
     } else if (options.useSearch) {
-      set({ isSearching: true });
+      // A stopped send must not mark the search of the send after it.
+      set((state) => (state.abortController === controller ? { isSearching: true } : {}));
       sources = await searchWeb(text, get().settings);
-      set({ isSearching: false });
+      set((state) => (ownsBusyState(state, controller) ? { isSearching: false } : {}));
     }
 
     const state = get();
@@ -263,9 +272,8 @@ export function createMessageActions(store: Store): MessageActions {
         });
         set((state) => ({ usageStats: stats, usageHistory: withUsage(state.usageHistory, stats) }));
       } finally {
-        // A stopped send may end after a later one began: it clears only its own state.
         set((state) =>
-          state.abortController === controller || state.abortController === null
+          ownsBusyState(state, controller)
             ? { isGenerating: false, isSearching: false, abortController: null }
             : {},
         );
