@@ -83,7 +83,7 @@ function showInOwnSession(state: AppState, message: Message): Partial<AppState> 
 export function createMessageActions(store: Store): MessageActions {
   const { getState: get, setState: set } = store;
 
-  /** Steps 3 to 13: the user turn and its reply, stored. Fails with the send's failure. */
+  /** The user turn and its reply, both stored; null when no session could be made current. */
   async function answer(
     text: string,
     options: SendMessageOptions,
