@@ -184,7 +184,7 @@ private:
         request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
         for (const auto& [name, value] : hop.headers) request.setRawHeader(name, value);
         // Without a type Qt would label every body a form.
-        if (hop.body && !request.hasRawHeader("content-type")) {
+        if (hop.body && !hop.body->isEmpty() && !request.hasRawHeader("content-type")) {
             request.setRawHeader("content-type", "application/octet-stream");
         }
 

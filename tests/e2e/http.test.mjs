@@ -3,6 +3,11 @@
 // through the app-scheme shim, in the page and in workers.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createServer as createHttpsServer } from 'node:https';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { freePort, launchApp, startDisplay, waitFor } from './harness.mjs';
 import { loadPageModule } from './page-module.mjs';
 import { startNoCorsServer } from './servers/no-cors-http.mjs';
@@ -198,6 +203,7 @@ describe('outside HTTP through the host', () => {
     assert.equal(result.put.headers['content-type'], 'application/octet-stream');
     assert.equal(result.emptyPost.method, 'POST');
     assert.equal(result.emptyPost.headers['content-length'], '0');
+    assert.equal(result.emptyPost.headers['content-type'], undefined);
   });
 
   test('redirects are followed as fetch does; Authorization stays with its origin', async () => {
@@ -248,6 +254,24 @@ describe('outside HTTP through the host', () => {
       body: 'payload',
       auth: null,
     });
+  });
+
+  test('a certificate that is not trusted fails the request', async () => {
+    const tls = await startSelfSignedServer();
+    try {
+      const result = await app.page.evaluate(async (origin) => {
+        const { hostFetch } = window.__hostHttp;
+        return hostFetch(`${origin}/v1/models`).then(
+          () => 'resolved',
+          (error) => ({ isTypeError: error instanceof TypeError, text: error.message }),
+        );
+      }, tls.origin);
+      assert.equal(result.isTypeError, true, JSON.stringify(result));
+      assert.match(result.text, /TLS handshake failed or the certificate was rejected/);
+      assert.equal(tls.requests(), 0);
+    } finally {
+      await tls.close();
+    }
   });
 
   test('other schemes are refused and an unreachable port is a TypeError; no URL or key in errors or logs', async () => {
@@ -306,6 +330,49 @@ describe('outside HTTP through the host', () => {
     }
   });
 });
+
+/** An HTTPS server on 127.0.0.1 with a self-signed certificate made for this run. */
+async function startSelfSignedServer() {
+  const folder = mkdtempSync(join(tmpdir(), 'quorvalent-tls-'));
+  execFileSync(
+    'openssl',
+    [
+      'req',
+      '-x509',
+      '-newkey',
+      'ec',
+      '-pkeyopt',
+      'ec_paramgen_curve:prime256v1',
+      '-nodes',
+      '-keyout',
+      join(folder, 'key.pem'),
+      '-out',
+      join(folder, 'cert.pem'),
+      '-days',
+      '1',
+      '-subj',
+      '/CN=127.0.0.1',
+      '-addext',
+      'subjectAltName=IP:127.0.0.1',
+    ],
+    { stdio: 'ignore' },
+  );
+  let requests = 0;
+  const server = createHttpsServer(
+    { key: readFileSync(join(folder, 'key.pem')), cert: readFileSync(join(folder, 'cert.pem')) },
+    (request, response) => {
+      requests += 1;
+      response.end('{}');
+    },
+  );
+  rmSync(folder, { recursive: true, force: true });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    origin: `https://127.0.0.1:${server.address().port}`,
+    requests: () => requests,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
 
 // Runs where it is evaluated (page or worker): fetch() of app files through
 // the shim, compared with what XHR reads from the same files.
