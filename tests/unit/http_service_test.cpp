@@ -47,6 +47,7 @@ public:
                          end = pending.indexOf("\r\n\r\n")) {
                         const QByteArray head = pending.left(end + 4);
                         pending.remove(0, end + 4);
+                        ++requests_;
                         respond_(socket, head);
                     }
                 });
@@ -60,13 +61,14 @@ public:
         return "http://127.0.0.1:" + std::to_string(server_.serverPort()) + path;
     }
     int closed() const { return closed_; }
-    int connections() const { return static_cast<int>(sockets_.size()); }
+    int requests() const { return requests_; }
 
 private:
     Respond respond_;
     QTcpServer server_;
     std::vector<QPointer<QTcpSocket>> sockets_;
     std::map<QTcpSocket*, QByteArray> pending_;
+    int requests_ = 0;
     int closed_ = 0;
 };
 
@@ -166,7 +168,7 @@ TEST_F(HttpServiceTest, AbortClosesTheConnectionAndNothingFollows) {
     // Before the headers, the pending call is refused; a late abort is no error.
     RawHttpServer silent([](QTcpSocket*, const QByteArray&) {});
     const auto waiting = fetch("a2", silent.url("/hang"));
-    ASSERT_TRUE(wait_until([&] { return silent.connections() == 1; }));
+    ASSERT_TRUE(wait_until([&] { return silent.requests() == 1; }));
     call("http.abort", {{"requestId", "a2"}});
     ASSERT_TRUE(waiting->has_value());
     EXPECT_FALSE((*waiting)->ok);
@@ -207,7 +209,7 @@ TEST_F(HttpServiceTest, FailuresEndTheCallOrTheStreamWithFixedTexts) {
 TEST_F(HttpServiceTest, ShutdownEndsRunningTransfers) {
     RawHttpServer server([](QTcpSocket*, const QByteArray&) {});
     const auto pending = fetch("d1", server.url("/hang"));
-    ASSERT_TRUE(wait_until([&] { return server.connections() == 1; }));
+    ASSERT_TRUE(wait_until([&] { return server.requests() == 1; }));
     service->shutdown();
     ASSERT_TRUE(pending->has_value());
     EXPECT_FALSE((*pending)->ok);
