@@ -181,6 +181,17 @@ describe('outside HTTP through the host', () => {
     );
   });
 
+  test('leaving the page ends its open requests', async () => {
+    await app.page.evaluate(async (origin) => {
+      const response = await window.__hostHttp.hostFetch(`${origin}/hold?name=reloaded`);
+      await response.body.getReader().read();
+    }, server.origin);
+    await app.page.reload();
+    await waitFor(() => server.closedEarly.has('reloaded'), { timeout: 5000, what: 'close' });
+    await app.page.waitForFunction(() => window.__QUORVALENT__ !== undefined);
+    await loadPageModule(app.page, 'frontend/shell/host/http.ts', '__hostHttp');
+  });
+
   test('DELETE and PUT with a body; an empty POST still sends a body', async () => {
     const result = await app.page.evaluate(async (origin) => {
       const { hostFetch } = window.__hostHttp;
