@@ -5,6 +5,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createServer as createHttpServer } from 'node:http';
 import { createServer as createHttpsServer } from 'node:https';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -384,6 +385,51 @@ async function startSelfSignedServer() {
     close: () => new Promise((resolve) => server.close(resolve)),
   };
 }
+
+describe('the system proxy', () => {
+  let display;
+  let app;
+  let server;
+  let proxy;
+  const proxied = [];
+
+  before(async () => {
+    server = await startNoCorsServer();
+    // An HTTP proxy: answers every request itself and records the address asked for.
+    proxy = createHttpServer((request, response) => {
+      proxied.push(request.url);
+      response.writeHead(200, { 'Content-Type': 'application/json' });
+      response.end(JSON.stringify({ via: 'proxy' }));
+    });
+    await new Promise((resolve) => proxy.listen(0, '127.0.0.1', resolve));
+    const proxyUrl = `http://127.0.0.1:${proxy.address().port}`;
+    display = await startDisplay({ windowManager: false, tray: false });
+    app = await launchApp({
+      display,
+      env: { http_proxy: proxyUrl, HTTP_PROXY: proxyUrl, no_proxy: '', NO_PROXY: '' },
+    });
+    await loadPageModule(app.page, 'frontend/shell/host/http.ts', '__hostHttp');
+  });
+
+  after(async () => {
+    if (app) await app.stop();
+    display?.stop();
+    await server?.close();
+    await new Promise((resolve) => proxy?.close(resolve));
+  });
+
+  test("outside hosts are reached through it; the machine's own servers directly", async () => {
+    const result = await app.page.evaluate(async (origin) => {
+      const { hostFetch } = window.__hostHttp;
+      return {
+        outside: await (await hostFetch('http://models.example.test/v1/models')).json(),
+        local: await (await hostFetch(`${origin}/json`)).json(),
+      };
+    }, server.origin);
+    assert.deepEqual(result, { outside: { via: 'proxy' }, local: { greeting: '你好', n: 42 } });
+    assert.deepEqual(proxied, ['http://models.example.test/v1/models']);
+  });
+});
 
 // Runs where it is evaluated (page or worker): fetch() of app files through
 // the shim, compared with what XHR reads from the same files.
