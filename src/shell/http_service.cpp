@@ -2,6 +2,7 @@
 
 #include "http_request.h"
 
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -21,6 +22,13 @@ constexpr int kMaxRedirects = 20;
 class SystemProxyFactory : public QNetworkProxyFactory {
 public:
     QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override {
+        // As the web engine does: the machine's own servers (a local model
+        // server) are reached directly, never through the system's proxy.
+        const QString host = query.peerHostName();
+        if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+            QHostAddress(host).isLoopback()) {
+            return {QNetworkProxy(QNetworkProxy::NoProxy)};
+        }
         return systemProxyForQuery(query);
     }
 };
@@ -184,7 +192,7 @@ private:
         request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
         for (const auto& [name, value] : hop.headers) request.setRawHeader(name, value);
         // Without a type Qt would label every body a form.
-        if (hop.body && !request.hasRawHeader("content-type")) {
+        if (hop.body && !hop.body->isEmpty() && !request.hasRawHeader("content-type")) {
             request.setRawHeader("content-type", "application/octet-stream");
         }
 

@@ -3,6 +3,12 @@
 // through the app-scheme shim, in the page and in workers.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createServer as createHttpServer } from 'node:http';
+import { createServer as createHttpsServer } from 'node:https';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { freePort, launchApp, startDisplay, waitFor } from './harness.mjs';
 import { loadPageModule } from './page-module.mjs';
 import { startNoCorsServer } from './servers/no-cors-http.mjs';
@@ -176,6 +182,17 @@ describe('outside HTTP through the host', () => {
     );
   });
 
+  test('leaving the page ends its open requests', async () => {
+    await app.page.evaluate(async (origin) => {
+      const response = await window.__hostHttp.hostFetch(`${origin}/hold?name=reloaded`);
+      await response.body.getReader().read();
+    }, server.origin);
+    await app.page.reload();
+    await waitFor(() => server.closedEarly.has('reloaded'), { timeout: 5000, what: 'close' });
+    await app.page.waitForFunction(() => window.__QUORVALENT__ !== undefined);
+    await loadPageModule(app.page, 'frontend/shell/host/http.ts', '__hostHttp');
+  });
+
   test('DELETE and PUT with a body; an empty POST still sends a body', async () => {
     const result = await app.page.evaluate(async (origin) => {
       const { hostFetch } = window.__hostHttp;
@@ -198,6 +215,7 @@ describe('outside HTTP through the host', () => {
     assert.equal(result.put.headers['content-type'], 'application/octet-stream');
     assert.equal(result.emptyPost.method, 'POST');
     assert.equal(result.emptyPost.headers['content-length'], '0');
+    assert.equal(result.emptyPost.headers['content-type'], undefined);
   });
 
   test('redirects are followed as fetch does; Authorization stays with its origin', async () => {
@@ -248,6 +266,24 @@ describe('outside HTTP through the host', () => {
       body: 'payload',
       auth: null,
     });
+  });
+
+  test('a certificate that is not trusted fails the request', async () => {
+    const tls = await startSelfSignedServer();
+    try {
+      const result = await app.page.evaluate(async (origin) => {
+        const { hostFetch } = window.__hostHttp;
+        return hostFetch(`${origin}/v1/models`).then(
+          () => 'resolved',
+          (error) => ({ isTypeError: error instanceof TypeError, text: error.message }),
+        );
+      }, tls.origin);
+      assert.equal(result.isTypeError, true, JSON.stringify(result));
+      assert.match(result.text, /TLS handshake failed or the certificate was rejected/);
+      assert.equal(tls.requests(), 0);
+    } finally {
+      await tls.close();
+    }
   });
 
   test('other schemes are refused and an unreachable port is a TypeError; no URL or key in errors or logs', async () => {
@@ -304,6 +340,94 @@ describe('outside HTTP through the host', () => {
       assert.ok(!errors.includes(secret), `error text repeats ${secret}`);
       assert.ok(!logs.includes(secret), `log repeats ${secret}`);
     }
+  });
+});
+
+/** An HTTPS server on 127.0.0.1 with a self-signed certificate made for this run. */
+async function startSelfSignedServer() {
+  const folder = mkdtempSync(join(tmpdir(), 'quorvalent-tls-'));
+  execFileSync(
+    'openssl',
+    [
+      'req',
+      '-x509',
+      '-newkey',
+      'ec',
+      '-pkeyopt',
+      'ec_paramgen_curve:prime256v1',
+      '-nodes',
+      '-keyout',
+      join(folder, 'key.pem'),
+      '-out',
+      join(folder, 'cert.pem'),
+      '-days',
+      '1',
+      '-subj',
+      '/CN=127.0.0.1',
+      '-addext',
+      'subjectAltName=IP:127.0.0.1',
+    ],
+    { stdio: 'ignore' },
+  );
+  let requests = 0;
+  const server = createHttpsServer(
+    { key: readFileSync(join(folder, 'key.pem')), cert: readFileSync(join(folder, 'cert.pem')) },
+    (request, response) => {
+      requests += 1;
+      response.end('{}');
+    },
+  );
+  rmSync(folder, { recursive: true, force: true });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    origin: `https://127.0.0.1:${server.address().port}`,
+    requests: () => requests,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+describe('the system proxy', () => {
+  let display;
+  let app;
+  let server;
+  let proxy;
+  const proxied = [];
+
+  before(async () => {
+    server = await startNoCorsServer();
+    // An HTTP proxy: answers every request itself and records the address asked for.
+    proxy = createHttpServer((request, response) => {
+      proxied.push(request.url);
+      response.writeHead(200, { 'Content-Type': 'application/json' });
+      response.end(JSON.stringify({ via: 'proxy' }));
+    });
+    await new Promise((resolve) => proxy.listen(0, '127.0.0.1', resolve));
+    const proxyUrl = `http://127.0.0.1:${proxy.address().port}`;
+    display = await startDisplay({ windowManager: false, tray: false });
+    app = await launchApp({
+      display,
+      env: { http_proxy: proxyUrl, HTTP_PROXY: proxyUrl, no_proxy: '', NO_PROXY: '' },
+    });
+    await loadPageModule(app.page, 'frontend/shell/host/http.ts', '__hostHttp');
+  });
+
+  after(async () => {
+    if (app) await app.stop();
+    display?.stop();
+    await server?.close();
+    await new Promise((resolve) => proxy?.close(resolve));
+  });
+
+  test("outside hosts are reached through it; the machine's own servers directly", async () => {
+    const result = await app.page.evaluate(async (origin) => {
+      const { hostFetch } = window.__hostHttp;
+      return {
+        outside: await (await hostFetch('http://models.example.test/v1/models')).json(),
+        local: await (await hostFetch(`${origin}/json`)).json(),
+      };
+    }, server.origin);
+    assert.deepEqual(result, { outside: { via: 'proxy' }, local: { greeting: '你好', n: 42 } });
+    assert.deepEqual(proxied, ['http://models.example.test/v1/models']);
   });
 });
 

@@ -109,7 +109,11 @@ export async function hostFetch(input: RequestInfo | URL, init?: RequestInit): P
   const body = await requestBody(request);
   if (signal.aborted) throw abortError();
 
-  unsubscribe ??= subscribe<StreamMessage>('http', onStreamMessage);
+  if (!unsubscribe) {
+    unsubscribe = subscribe<StreamMessage>('http', onStreamMessage);
+    // As the platform fetch does: leaving the page ends its requests.
+    window.addEventListener('pagehide', () => openStreams.forEach((_, id) => abortHostRequest(id)));
+  }
   const requestId = newRequestId();
 
   return new Promise<Response>((resolve, reject) => {
