@@ -10,7 +10,7 @@ packages=(
   libqt6webenginecore6-bin libqt6svg6
   nlohmann-json3-dev libsqlite3-dev libbrotli-dev libxcb1-dev
   libgtest-dev libgmock-dev clang-format
-  libgl1-mesa-dri xvfb xauth x11-utils xdotool wmctrl openbox imagemagick trayer fonts-noto-cjk
+  openssl libgl1-mesa-dri xvfb xauth x11-utils xdotool wmctrl openbox imagemagick trayer fonts-noto-cjk
   dbus dbus-x11 gnome-keyring libsecret-tools
   python3
 )

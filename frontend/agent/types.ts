@@ -47,3 +47,20 @@ export interface CodeReport {
   suggestions: string[];
   createdAt: number;
 }
+
+/** One tool as a tool-calling request lists it. */
+export interface ToolDefinition {
+  type: 'function';
+  function: {
+    name: string;
+    description: string;
+    parameters: Record<string, unknown>;
+  };
+}
+
+/** A tool's request to be confirmed; `confirm` carries the action out and returns its answer. */
+export interface ConfirmationRequest {
+  title: string;
+  detail: string;
+  confirm: () => Promise<string>;
+}
