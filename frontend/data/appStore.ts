@@ -1,0 +1,20 @@
+import { create } from 'zustand';
+import { createDataSlice, type DataSlice } from './dataSlice';
+import { onWriteRefused } from './writeGate';
+
+/**
+ * The application store: the data slice holds every state key and `initialize`; each
+ * subsystem adds its actions as a slice of its own.
+ */
+export type AppState = DataSlice;
+
+export function createAppStore() {
+  const store = create<AppState>()((...args) => ({
+    ...createDataSlice(...args),
+  }));
+  // A refused write shows its reason in the banner under the header.
+  onWriteRefused((text) => store.setState({ error: text }));
+  return store;
+}
+
+export const appStore = createAppStore();
