@@ -47,3 +47,13 @@ export interface CodeReport {
   suggestions: string[];
   createdAt: number;
 }
+
+/** One tool as a tool-calling request lists it. */
+export interface ToolDefinition {
+  type: 'function';
+  function: {
+    name: string;
+    description: string;
+    parameters: Record<string, unknown>;
+  };
+}
