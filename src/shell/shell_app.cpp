@@ -4,6 +4,7 @@
 #include "bridge.h"
 #include "core_services.h"
 #include "embedded_scheme.h"
+#include "http_service.h"
 #include "shell_window.h"
 #include "web_engine_environment.h"
 
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QFile>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -43,6 +45,13 @@ QWebEngineProfile* make_profile(const AppContext& context, QObject* parent) {
     return profile;
 }
 
+std::string shell_script(const QString& resource) {
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("missing resource " + resource.toStdString());
+    return file.readAll().toStdString();
+}
+
 }  // namespace
 
 ShellApp::ShellApp(const AppContext& context, CommandHandler handler, WindowEventHook window_hook)
@@ -54,6 +63,8 @@ ShellApp::ShellApp(const AppContext& context, CommandHandler handler, WindowEven
     add_service(make_window_service(*this));
     add_service(make_event_service(*this));
     add_service(make_app_info_service(*this));
+    add_service(make_http_service());
+    add_page_script("quorvalent-app-fetch-shim", shell_script(QStringLiteral(":/shell/app_fetch_shim.js")));
 }
 
 ShellApp::~ShellApp() = default;
