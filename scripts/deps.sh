@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev clang-format
   libgl1-mesa-dri xvfb xauth x11-utils xdotool wmctrl openbox imagemagick trayer fonts-noto-cjk
   dbus dbus-x11 gnome-keyring libsecret-tools
+  python3
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
@@ -29,7 +30,11 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# Front-end packages, exactly as locked.
+# Front-end packages, exactly as locked. better-sqlite3 (the tests' SQLite) compiles
+# against the installed node's headers when no prebuilt binary can be fetched.
+if [[ -z "${npm_config_nodedir:-}" && "$(command -v node)" == /usr/bin/node && -f /usr/include/node/node.h ]]; then
+  export npm_config_nodedir=/usr
+fi
 if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then
   npm ci --no-audit --no-fund
 fi

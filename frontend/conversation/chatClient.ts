@@ -10,7 +10,7 @@ import type {
   ToolArguments,
   ToolCall,
 } from './chatTypes';
-import { outsideFetch } from './fetcher';
+import { outsideRequest } from './fetcher';
 import { listOf, member, readJson, textOf } from './json';
 import { readDeltaStream } from './sse';
 import type { ModelProvider, Settings } from '../data/types';
@@ -109,7 +109,7 @@ export async function streamChatCompletion(
   onToken: (delta: string) => void,
 ): Promise<void> {
   const { provider, key } = providerWithKey(settings, providerId);
-  const response = await outsideFetch(chatCompletionsUrl(provider), {
+  const request: RequestInit = {
     method: 'POST',
     headers: jsonHeaders(key),
     body: JSON.stringify({
@@ -119,10 +119,12 @@ export async function streamChatCompletion(
       temperature: 0.7,
     }),
     signal,
+  };
+  await outsideRequest(chatCompletionsUrl(provider), request, async (response) => {
+    const body = response.ok ? response.body : null;
+    if (!body) throw await statusError(response);
+    await readDeltaStream(body, onToken);
   });
-  const body = response.ok ? response.body : null;
-  if (!body) throw await statusError(response);
-  await readDeltaStream(body, onToken);
 }
 
 /**
@@ -147,14 +149,16 @@ export async function requestChatCompletion(
   }
   body.stream = false;
   body.temperature = 0.3;
-  const response = await outsideFetch(chatCompletionsUrl(provider), {
+  const request: RequestInit = {
     method: 'POST',
     headers: jsonHeaders(key),
     body: JSON.stringify(body),
     signal,
+  };
+  const reply = await outsideRequest(chatCompletionsUrl(provider), request, async (response) => {
+    if (!response.ok) throw await statusError(response);
+    return readJson(response);
   });
-  if (!response.ok) throw await statusError(response);
-  const reply = await readJson(response);
   const message = member(listOf(member(reply, 'choices'))[0], 'message');
   const content = textOf(member(message, 'content'));
   const returnedCalls = member(message, 'tool_calls');
@@ -183,7 +187,7 @@ export function parseToolArguments(text: unknown): ToolArguments {
 
 /** Sends "ping" to the given provider as it is (enabled or not, with or without a key). */
 export async function testProviderConnection(provider: ModelProvider): Promise<void> {
-  const response = await outsideFetch(chatCompletionsUrl(provider), {
+  const request: RequestInit = {
     method: 'POST',
     headers: jsonHeaders(provider.apiKey.trim()),
     body: JSON.stringify({
@@ -192,27 +196,25 @@ export async function testProviderConnection(provider: ModelProvider): Promise<v
       stream: false,
       max_tokens: 8,
     }),
+  };
+  await outsideRequest(chatCompletionsUrl(provider), request, async (response) => {
+    if (!response.ok) throw await statusError(response);
+    // The reply itself is not needed.
+    response.body?.cancel().catch(() => undefined);
   });
-  if (!response.ok) throw await statusError(response);
-  // The reply itself is not needed.
-  response.body?.cancel().catch(() => undefined);
 }
 
 /** The provider's model names; a refused request gives an empty list. */
 export async function listProviderModels(provider: ModelProvider): Promise<string[]> {
   const base = trimTrailingSlashes(provider.baseUrl);
   if (provider.providerType === 'ollama') {
-    const response = await outsideFetch(`${base}/api/tags`, { method: 'GET' });
-    if (!response.ok) return [];
-    const reply = await readJson(response);
+    const reply = await modelListReply(`${base}/api/tags`, { method: 'GET' });
     return namesOf(listOf(member(reply, 'models')).map((model) => member(model, 'name')));
   }
   const key = provider.apiKey.trim();
   const headers: Record<string, string> = { Accept: 'application/json' };
   if (key) headers.Authorization = `Bearer ${key}`;
-  const response = await outsideFetch(`${base}/v1/models`, { method: 'GET', headers });
-  if (!response.ok) return [];
-  const reply = await readJson(response);
+  const reply = await modelListReply(`${base}/v1/models`, { method: 'GET', headers });
   const data = member(reply, 'data');
   if (Array.isArray(data)) return namesOf(data.map((model) => member(model, 'id')));
   const models = member(reply, 'models');
@@ -220,6 +222,13 @@ export async function listProviderModels(provider: ModelProvider): Promise<strin
     return namesOf(models.map((model) => member(model, 'id') || member(model, 'name')));
   }
   return [];
+}
+
+/** The reply as JSON; a refused request reads as an empty reply. */
+function modelListReply(url: string, request: RequestInit): Promise<unknown> {
+  return outsideRequest(url, request, (response) =>
+    response.ok ? readJson(response) : Promise.resolve({}),
+  );
 }
 
 function namesOf(values: unknown[]): string[] {

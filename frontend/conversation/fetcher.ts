@@ -1,9 +1,11 @@
-// Every outside request of the conversation engine leaves through this one function,
-// so the desktop build and the tests can each hand it their HTTP client.
+// Every outside request of the conversation engine leaves through this one module:
+// in the desktop shell through the host's HTTP client; tests hand it their own fetch.
+
+import { hostFetch } from '../shell/host/http';
 
 export type FetchFunction = (input: string, init?: RequestInit) => Promise<Response>;
 
-let activeFetch: FetchFunction = (input, init) => globalThis.fetch(input, init);
+let activeFetch: FetchFunction = hostFetch;
 
 /** Replaces the HTTP client used by the chat client and the web search. */
 export function setOutsideFetch(fetchFunction: FetchFunction): void {
@@ -11,29 +13,34 @@ export function setOutsideFetch(fetchFunction: FetchFunction): void {
 }
 
 /**
- * Sends one outside request. A transport failure keeps its own error, except that the
- * address in its text is cut down to the host: addresses may carry keys (Google's travels
- * in the query string).
+ * Sends one outside request and reads its answer with `read`. Failures pass unchanged,
+ * except that a transport failure (a TypeError, while sending or reading the body) has
+ * every address in its text cut down to the host: the host's client may quote the
+ * request address, and addresses may carry keys (Google's travels in the query string).
  */
-export async function outsideFetch(url: string, init: RequestInit): Promise<Response> {
+export async function outsideRequest<T>(
+  url: string,
+  init: RequestInit,
+  read: (response: Response) => Promise<T>,
+): Promise<T> {
   try {
-    return await activeFetch(url, init);
+    return await read(await activeFetch(url, init));
   } catch (failure) {
-    throw withoutAddress(failure, url);
+    throw withoutAddresses(failure);
   }
 }
 
-function withoutAddress(failure: unknown, url: string): unknown {
-  if (!(failure instanceof Error) || !failure.message.includes(url)) return failure;
-  const text = failure.message.split(url).join(hostOf(url));
-  const cleaned = failure instanceof TypeError ? new TypeError(text) : new Error(text);
-  cleaned.name = failure.name;
-  return cleaned;
+const ADDRESS = /[a-z][a-z\d+.-]*:\/\/[^\s"'<>]+/gi;
+
+function withoutAddresses(failure: unknown): unknown {
+  if (!(failure instanceof TypeError)) return failure;
+  const text = failure.message.replace(ADDRESS, hostOf);
+  return text === failure.message ? failure : new TypeError(text);
 }
 
-function hostOf(url: string): string {
+function hostOf(address: string): string {
   try {
-    return new URL(url).host;
+    return new URL(address).host;
   } catch {
     return '';
   }

@@ -1,7 +1,7 @@
 // Web search: turns a query into a short list of sources from the engine the settings
 // choose. Nothing is cached; each call stands alone.
 
-import { outsideFetch } from './fetcher';
+import { outsideRequest } from './fetcher';
 import { listOf, member, readJson, textOf } from './json';
 import type { Settings } from '../data/types';
 import type { Source } from './types';
@@ -69,18 +69,18 @@ export function searchWeb(query: string, settings: SearchSettings): Promise<Sour
 export async function searchBing(query: string, settings: SearchSettings): Promise<Source[]> {
   const key = settings.bingApiKey.trim();
   if (!key) throw new Error(BING_NO_KEY_TEXT);
-  const response = await outsideFetch(
-    searchUrl(endpoints.bing, '/v7.0/search', {
-      q: query,
-      mkt: 'zh-CN',
-      count: String(BING_LIMIT),
-      responseFilter: 'Webpages,News',
-    }),
-    { method: 'GET', headers: { 'Ocp-Apim-Subscription-Key': key } },
-  );
-  if (response.status === 401) throw new Error(BING_BAD_KEY_TEXT);
-  if (!response.ok) throw new Error(BING_FAILED_TEXT);
-  const reply = await readJson(response);
+  const url = searchUrl(endpoints.bing, '/v7.0/search', {
+    q: query,
+    mkt: 'zh-CN',
+    count: String(BING_LIMIT),
+    responseFilter: 'Webpages,News',
+  });
+  const request = { method: 'GET', headers: { 'Ocp-Apim-Subscription-Key': key } };
+  const reply = await outsideRequest(url, request, (response) => {
+    if (response.status === 401) throw new Error(BING_BAD_KEY_TEXT);
+    if (!response.ok) throw new Error(BING_FAILED_TEXT);
+    return readJson(response);
+  });
   const items = [
     ...listOf(member(member(reply, 'webPages'), 'value')),
     ...listOf(member(member(reply, 'news'), 'value')),
@@ -97,18 +97,17 @@ export async function searchGoogleCse(query: string, settings: SearchSettings): 
   const key = settings.googleCustomSearchApiKey.trim();
   const engineId = settings.googleCustomSearchCx.trim();
   if (!key || !engineId) throw new Error(GOOGLE_NO_KEY_TEXT);
-  const response = await outsideFetch(
-    searchUrl(endpoints.google, '/customsearch/v1', {
-      key,
-      cx: engineId,
-      q: query,
-      num: String(GOOGLE_LIMIT),
-    }),
-    { method: 'GET' },
-  );
-  if (response.status === 403) throw new Error(GOOGLE_BAD_KEY_TEXT);
-  if (!response.ok) throw new Error(GOOGLE_FAILED_TEXT);
-  const reply = await readJson(response);
+  const url = searchUrl(endpoints.google, '/customsearch/v1', {
+    key,
+    cx: engineId,
+    q: query,
+    num: String(GOOGLE_LIMIT),
+  });
+  const reply = await outsideRequest(url, { method: 'GET' }, (response) => {
+    if (response.status === 403) throw new Error(GOOGLE_BAD_KEY_TEXT);
+    if (!response.ok) throw new Error(GOOGLE_FAILED_TEXT);
+    return readJson(response);
+  });
   return listOf(member(reply, 'items'))
     .slice(0, GOOGLE_LIMIT)
     .map((item) => ({
@@ -120,17 +119,16 @@ export async function searchGoogleCse(query: string, settings: SearchSettings): 
 
 /** DuckDuckGo Instant Answer API: the abstract, then the related topics depth first. */
 export async function searchDuckDuckGo(query: string): Promise<Source[]> {
-  const response = await outsideFetch(
-    searchUrl(endpoints.duckduckgo, '/', {
-      q: query,
-      format: 'json',
-      no_html: '1',
-      no_redirect: '1',
-    }),
-    { method: 'GET' },
-  );
-  if (!response.ok) throw new Error(DUCKDUCKGO_FAILED_TEXT);
-  const reply = await readJson(response);
+  const url = searchUrl(endpoints.duckduckgo, '/', {
+    q: query,
+    format: 'json',
+    no_html: '1',
+    no_redirect: '1',
+  });
+  const reply = await outsideRequest(url, { method: 'GET' }, (response) => {
+    if (!response.ok) throw new Error(DUCKDUCKGO_FAILED_TEXT);
+    return readJson(response);
+  });
   const results: Source[] = [];
   const abstractUrl = textOf(member(reply, 'AbstractURL'));
   const abstract = textOf(member(reply, 'Abstract'));

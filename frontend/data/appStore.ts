@@ -4,7 +4,10 @@ import { onWriteRefused } from './writeGate';
 
 /**
  * The application store: the data slice holds every state key and `initialize`; each
- * subsystem adds its actions as a slice of its own.
+ * subsystem adds its actions as a slice of its own. To add one, write in the
+ * subsystem's folder `createXSlice: StateCreator<AppState, [], [], XActions>`, add
+ * `& XActions` here and spread `createXSlice(...args)` below. Actions that change a
+ * stored list or document go through `applyOrderedChange`.
  */
 export type AppState = DataSlice;
 
