@@ -2,13 +2,14 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { setOutsideFetch } from '../../conversation/fetcher';
+import { hostFetch } from '../host/http';
 import { cloneDefaultSettings } from '../../data/settings';
 import type { Settings } from '../../data/types';
 import { SettingsDialog } from './SettingsDialog';
 
 afterEach(() => {
   cleanup();
-  setOutsideFetch((input, init) => globalThis.fetch(input, init));
+  setOutsideFetch(hostFetch);
 });
 
 function open(settings: Settings = cloneDefaultSettings(), shortcutError: string | null = null) {

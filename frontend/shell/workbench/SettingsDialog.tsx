@@ -73,8 +73,10 @@ const openAiPresetBaseUrl =
 
 const copyOf = (settings: Settings): Settings => JSON.parse(JSON.stringify(settings)) as Settings;
 
-const inputClass =
-  'w-full rounded-lg border border-white/10 bg-slate-950/70 px-3 py-2 text-sm text-slate-100 outline-none placeholder:text-slate-600 focus:border-cyan-400/60';
+const fieldClass =
+  'w-full rounded-lg border border-white/10 bg-slate-950/70 py-2 text-slate-100 outline-none placeholder:text-slate-600 focus:border-cyan-400/60';
+const inputClass = `${fieldClass} px-3 text-sm`;
+const compactInputClass = `${fieldClass} px-2.5 text-xs`;
 
 function Field({ label, children }: { label: string; children: ReactNode }) {
   return (
@@ -241,7 +243,7 @@ export function SettingsDialog({
               type="button"
               onClick={() => setTab(id)}
               className={
-                'rounded-lg py-1.5 text-sm transition-colors ' +
+                'rounded-lg py-1.5 text-sm ' +
                 (tab === id
                   ? 'bg-cyan-400/15 font-medium text-cyan-200 ring-1 ring-cyan-400/40'
                   : 'text-slate-400 hover:text-slate-200')
@@ -514,14 +516,15 @@ export function SettingsDialog({
                       spellCheck={false}
                       placeholder={defaultWingetPackageIds[component]}
                       onChange={(event) =>
-                        change({
+                        setCopy((current) => ({
+                          ...current,
                           wingetPackageOverrides: {
-                            ...copy.wingetPackageOverrides,
+                            ...current.wingetPackageOverrides,
                             [component]: event.target.value,
                           },
-                        })
+                        }))
                       }
-                      className={inputClass}
+                      className={compactInputClass}
                     />
                   </Field>
                 ))}
@@ -534,12 +537,13 @@ export function SettingsDialog({
                     spellCheck={false}
                     placeholder={exampleAgentRepoUrl}
                     onChange={(event) =>
-                      change({
+                      setCopy((current) => ({
+                        ...current,
                         externalAgentRepoUrls: {
-                          ...copy.externalAgentRepoUrls,
+                          ...current.externalAgentRepoUrls,
                           [id]: event.target.value,
                         },
-                      })
+                      }))
                     }
                     className={inputClass}
                   />
