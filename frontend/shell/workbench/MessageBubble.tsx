@@ -1,4 +1,4 @@
-import { memo, useRef } from 'react';
+import { memo, useRef, type CSSProperties } from 'react';
 import type { Message, Source } from '../../conversation/types';
 import { Markdown } from './Markdown';
 import { openableUrl } from './safeLinks';
@@ -77,13 +77,20 @@ function MessageBody({ content }: { content: string }) {
   return <div ref={ref}>{body}</div>;
 }
 
+// The page skips layout and painting of bubbles far out of sight (a long session
+// opens without laying out all of its history).
+const offscreenSkip: CSSProperties = {
+  contentVisibility: 'auto',
+  containIntrinsicSize: 'auto 160px',
+};
+
 /** One message of the chat: the user's at the right, replies and errors at the left. */
 export const MessageBubble = memo(function MessageBubble({ message }: { message: Message }) {
   if (message.role === 'system') return null;
   const sources = message.sources ?? [];
   if (message.role === 'user') {
     return (
-      <div className="flex justify-end" data-role="user">
+      <div className="flex justify-end" data-role="user" style={offscreenSkip}>
         <div className="max-w-[78%] rounded-2xl rounded-tr-md border border-cyan-400/25 bg-cyan-500/15 px-4 py-3 text-[15px] text-slate-50">
           <MessageBody content={message.content} />
         </div>
@@ -92,7 +99,7 @@ export const MessageBubble = memo(function MessageBubble({ message }: { message:
   }
   const isError = message.role === 'error';
   return (
-    <div className="flex items-start gap-3" data-role={message.role}>
+    <div className="flex items-start gap-3" data-role={message.role} style={offscreenSkip}>
       <div className="flex h-8 w-8 shrink-0 items-center justify-center rounded-lg border border-cyan-300/30 bg-gradient-to-br from-cyan-500/40 to-slate-800 text-[11px] font-semibold text-cyan-50">
         助手
       </div>
