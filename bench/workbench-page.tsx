@@ -218,3 +218,13 @@ export async function openSession(count: number): Promise<Figures> {
     appStore.setState({ messages });
   });
 }
+
+/** Mounts the workbench on its own store and hands the store out (for looking at states). */
+export async function mountWorkbench(): Promise<typeof appStore> {
+  await ready();
+  root?.unmount();
+  root = createRoot(container());
+  root.render(<App />);
+  await sleep(300);
+  return appStore;
+}

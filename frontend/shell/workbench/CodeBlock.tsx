@@ -2,8 +2,12 @@ import { memo, type ReactNode } from 'react';
 import { Fragment, jsx, jsxs } from 'react/jsx-runtime';
 import { toJsxRuntime } from 'hast-util-to-jsx-runtime';
 import { common, createLowlight } from 'lowlight';
+import dockerfile from 'highlight.js/lib/languages/dockerfile';
+import dos from 'highlight.js/lib/languages/dos';
+import powershell from 'highlight.js/lib/languages/powershell';
 
-const lowlight = createLowlight(common);
+// The common set, plus the shells and files Windows users paste most.
+const lowlight = createLowlight({ ...common, powershell, dos, dockerfile });
 
 const blockClass =
   'qv-code my-3 overflow-x-auto rounded-[14px] border border-white/10 bg-[#0d1117] px-4 py-3 text-[13px] leading-relaxed';

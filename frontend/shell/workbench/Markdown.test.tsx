@@ -63,6 +63,11 @@ describe('Markdown rendering', () => {
     expect(code?.textContent).toBe('const a: number = 1;\n');
   });
 
+  it.each(['powershell', 'ps1', 'bat', 'python', 'bash'])('colours %s', (language) => {
+    const root = shown(`\`\`\`${language}\nif ($x) { echo "a" } # note\n\`\`\``);
+    expect(root.querySelector('pre code span[class^="hljs-"]')).not.toBeNull();
+  });
+
   it('shows unknown languages and unnamed fences as plain code', () => {
     const root = shown('```no-such-lang\nlet x = 1\n```\n\n```\nplain text\n```');
     const blocks = root.querySelectorAll('pre code');
