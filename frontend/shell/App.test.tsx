@@ -14,7 +14,7 @@ function actions() {
   const spies = {
     initialize: vi.fn(async () => undefined),
     createSession: vi.fn(async () => undefined),
-    sendMessage: vi.fn(async (_text: string, _options?: SendMessageOptions) => undefined),
+    sendMessage: vi.fn<(text: string, options?: SendMessageOptions) => Promise<void>>(),
     refreshLocalModels: vi.fn(async () => undefined),
     refreshDesktopContext: vi.fn(async () => undefined),
     setSessionModel: vi.fn(async () => undefined),
@@ -157,5 +157,37 @@ describe('App', () => {
       target: { value: 'deepseek-default' },
     });
     expect(spies.setSessionModel).toHaveBeenCalledWith('s1', 'deepseek-default');
+  });
+});
+
+describe('floating button', () => {
+  it('untucks first, then hides and shows the main interface', () => {
+    actions();
+    render(<App />);
+    const button = screen.getByTestId('floating-button');
+    expect(button.title).toBe('展开悬浮按钮');
+    fireEvent.click(button);
+    expect(button.title).toBe('单击隐藏/显示主界面 · 双击打开 AI 浮层');
+    expect(screen.getByText('新建会话')).toBeTruthy();
+    fireEvent.click(button);
+    expect(screen.queryByText('新建会话')).toBeNull();
+    expect(screen.queryByPlaceholderText('问点什么，Enter 发送，Shift + Enter 换行')).toBeNull();
+    fireEvent.click(button);
+    expect(screen.getByText('新建会话')).toBeTruthy();
+    fireEvent.click(screen.getByTitle('靠边走起'));
+    expect(button.title).toBe('展开悬浮按钮');
+    expect(screen.getByText('新建会话')).toBeTruthy();
+  });
+
+  it('opens the AI overlay on a double click and sends its actions in agent mode', () => {
+    const spies = actions();
+    laterViews.aiOverlay = ({ open, onAction }) =>
+      open ? <button onClick={() => onAction('整理桌面')}>overlay action</button> : null;
+    render(<App />);
+    fireEvent.doubleClick(screen.getByTestId('floating-button'));
+    expect(spies.refreshDesktopContext).toHaveBeenCalledTimes(1);
+    fireEvent.click(screen.getByText('overlay action'));
+    expect(screen.queryByText('overlay action')).toBeNull();
+    expect(spies.sendMessage).toHaveBeenCalledWith('整理桌面', { agentMode: true, useRag: true });
   });
 });
