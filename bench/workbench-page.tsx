@@ -207,16 +207,21 @@ export async function sidebar(count: number): Promise<{ show: Figures; scroll: F
 }
 
 /** Opens a session of `count` messages from an empty one. */
-export async function openSession(count: number): Promise<Figures> {
+export async function openSession(count: number): Promise<Figures & { gapToEndPx: number }> {
   await ready();
   root?.unmount();
   root = createRoot(container());
   root.render(<App />);
   await sleep(500);
   const messages = history(count);
-  return measure(async () => {
+  const figures = await measure(async () => {
     appStore.setState({ messages });
   });
+  await sleep(300);
+  const area = document.querySelector('[data-testid="message-area"]') as HTMLElement;
+  // How far the opened session stands from its end (0: the last message is in view).
+  const gapToEndPx = Math.round(area.scrollHeight - area.scrollTop - area.clientHeight);
+  return { ...figures, gapToEndPx };
 }
 
 /** Mounts the workbench on its own store and hands the store out (for looking at states). */

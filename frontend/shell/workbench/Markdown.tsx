@@ -1,5 +1,6 @@
 import { memo, useMemo } from 'react';
 import ReactMarkdown, { type Components } from 'react-markdown';
+import { Image as ImageIcon } from 'lucide-react';
 import remarkGfm from 'remark-gfm';
 import type { Element, ElementContent } from 'hast';
 import { CodeBlock } from './CodeBlock';
@@ -29,7 +30,12 @@ const Link: Components['a'] = ({ href, children, title }) => {
 /** Remote images are never fetched on their own: they show as a link to the image. */
 const Image: Components['img'] = ({ src, alt }) => {
   const url = openableUrl(typeof src === 'string' ? src : '');
-  const label = `🖼 ${alt || url || '图片'}`;
+  const label = (
+    <>
+      <ImageIcon size={14} className="mr-1 inline-block align-[-2px]" aria-hidden />
+      {alt || url || '图片'}
+    </>
+  );
   if (!url) return <span className="qv-unlinked">{label}</span>;
   return (
     <a href={url} title={url} target="_blank" rel="noopener noreferrer">
