@@ -57,3 +57,10 @@ export interface ToolDefinition {
     parameters: Record<string, unknown>;
   };
 }
+
+/** A tool's request to be confirmed; `confirm` carries the action out and returns its answer. */
+export interface ConfirmationRequest {
+  title: string;
+  detail: string;
+  confirm: () => Promise<string>;
+}

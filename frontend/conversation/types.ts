@@ -1,5 +1,7 @@
 // Records of conversations: sessions, their messages and the figures of a reply.
 
+import type { ConfirmationRequest } from '../agent/types';
+
 /** One reference attached to a reply: a web result or a local-knowledge hit ("local-kb://" + id). */
 export interface Source {
   title: string;
@@ -43,4 +45,18 @@ export interface UsageStats {
   totalTokens: number;
   elapsedMs: number;
   tokensPerSecond: number;
+}
+
+/** How a caller posts to the chat; every field may be absent. */
+export interface SendMessageOptions {
+  /** Sources the caller already has; when not empty, no web search is made. */
+  sources?: Source[];
+  /** Search the web first with the engine of the settings. */
+  useSearch?: boolean;
+  /** Look up local knowledge; absent: the settings' `ragEnabled` decides. */
+  useRag?: boolean;
+  /** Answer through the agent loop instead of one streamed completion. */
+  agentMode?: boolean;
+  /** Asked for each tool action that needs confirmation; absent: every request is refused. */
+  confirmTool?: (request: ConfirmationRequest) => Promise<boolean>;
 }

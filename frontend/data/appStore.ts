@@ -1,4 +1,8 @@
 import { create } from 'zustand';
+import {
+  createConversationSlice,
+  type ConversationActions,
+} from '../conversation/conversationSlice';
 import { createDataSlice, type DataSlice } from './dataSlice';
 import { onWriteRefused } from './writeGate';
 
@@ -9,11 +13,12 @@ import { onWriteRefused } from './writeGate';
  * `& XActions` here and spread `createXSlice(...args)` below. Actions that change a
  * stored list or document go through `applyOrderedChange`.
  */
-export type AppState = DataSlice;
+export type AppState = DataSlice & ConversationActions;
 
 export function createAppStore() {
   const store = create<AppState>()((...args) => ({
     ...createDataSlice(...args),
+    ...createConversationSlice(...args),
   }));
   // A refused write shows its reason in the banner under the header.
   onWriteRefused((text) => store.setState({ error: text }));

@@ -192,9 +192,13 @@ describe('initialize', () => {
       q.startsWith('SELECT id, name, description') ? 'disk I/O error' : undefined;
     const store = createAppStore();
     await store.getState().initialize();
-    const { initialize: _ignored, settings, ...rest } = store.getState();
-    void _ignored;
+    // Every state key keeps its initial value (the actions are no state).
+    const state = store.getState();
     const { settings: initialSettings, ...initialRest } = initialDataState();
+    const rest = Object.fromEntries(
+      Object.keys(initialRest).map((key) => [key, state[key as keyof typeof state]]),
+    );
+    const settings = state.settings;
     expect(settings).toEqual(initialSettings);
     expect(rest).toEqual(initialRest);
     expect(warn).toHaveBeenCalledWith(
