@@ -9,6 +9,7 @@ namespace {
 
 // Reads the command's argument from the call, or throws the reading error.
 CommandWork prepare_work(const NativeCommand& command, const BridgeCall& call) {
+    if (command.reads_argument_object) return command.prepare(&call.args);
     if (command.arg_key.empty()) return command.prepare(nullptr);
     if (call.bytes) {
         throw ArgumentError("command " + command.name + " expected a value for key " + command.arg_key +

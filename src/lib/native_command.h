@@ -42,6 +42,10 @@ struct NativeCommand {
     // ArgumentError, and returns the work to run. Runs on the main thread and
     // must not block.
     std::function<CommandWork(const Json* argument)> prepare;
+    // Set for the secret operation, whose arguments are the whole argument
+    // object: `prepare` then receives that object (empty for a bytes payload)
+    // and reports its own reading errors.
+    bool reads_argument_object = false;
 };
 
 // Every command the handler answers, in no particular order.

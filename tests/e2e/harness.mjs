@@ -185,8 +185,10 @@ export async function launchApp({ display, dirs = makeProfileDirs(), env = {}, w
     QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
     ...env,
   };
-  delete appEnv.DBUS_SESSION_BUS_ADDRESS;
-  if (env.DBUS_SESSION_BUS_ADDRESS) appEnv.DBUS_SESSION_BUS_ADDRESS = env.DBUS_SESSION_BUS_ADDRESS;
+  // No session bus unless the test brings one (wrap): without an address libdbus
+  // would start a bus of its own for the display, which outlives the app.
+  appEnv.DBUS_SESSION_BUS_ADDRESS =
+    env.DBUS_SESSION_BUS_ADDRESS || 'unix:path=/nonexistent/quorvalent-e2e-no-session-bus';
   const command = wrap.length ? wrap[0] : appBinary;
   const args = wrap.length ? [...wrap.slice(1), appBinary] : [];
   const startedAt = performance.timeOrigin + performance.now();
@@ -304,6 +306,23 @@ class App {
       encoding: 'utf8',
     });
     return result.stdout.trim().split('\n').filter(Boolean);
+  }
+
+  /**
+   * Makes a bridge call that opens a native dialog, answers the dialog with
+   * xdotool steps (such as [['key', 'Escape']]) and resolves to {value} or {error}.
+   */
+  async answerDialog(name, args, steps) {
+    const before = new Set(this.visibleAppWindows());
+    const answer = this.invoke(name, args);
+    const dialog = await waitFor(() => this.visibleAppWindows().find((id) => !before.has(id)), {
+      what: `${name} dialog`,
+    });
+    this.x('xdotool', 'windowactivate', '--sync', dialog);
+    await sleep(300);
+    for (const step of steps) this.x('xdotool', ...step);
+    const { ok, value, error } = await answer;
+    return ok ? { value } : { error };
   }
 
   /** Opens the tray icon's menu with a right click and waits until it is on screen. */
