@@ -3,15 +3,20 @@
 // that streams, stops, regenerates, switches and deletes sessions.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { join } from 'node:path';
 import {
   launchApp,
   makeProfileDirs,
   removeProfile,
+  repoRoot,
   sleep,
   startDisplay,
   waitFor,
 } from './harness.mjs';
 import { startOpenAiServer } from './openaiServer.mjs';
+
+// The keys the settings dialog saves go to a throwaway keyring of the test's own.
+const keyringSession = join(repoRoot, 'tests', 'support', 'in-keyring-session.sh');
 
 const workbenchTexts = [
   'quorvalent',
@@ -120,7 +125,7 @@ describe('workbench', () => {
     });
     display = await startDisplay();
     dirs = makeProfileDirs();
-    app = await launchApp({ display, dirs });
+    app = await launchApp({ display, dirs, wrap: [keyringSession] });
     app.page.on('console', (message) => {
       if (message.type() === 'error') pageProblems.push(`console: ${message.text()}`);
     });
@@ -268,6 +273,7 @@ describe('workbench', () => {
         '[data-role="assistant"] pre code .hljs-variable, [data-role="assistant"] pre code span',
       ),
     );
+    await sleep(600); // let the last frame reach the screen
     app.screenshot('workbench-chat-reply');
 
     // A long reply: stop it halfway; the partial reply becomes an error message.
@@ -279,17 +285,36 @@ describe('workbench', () => {
     await sleep(400);
     await clickText(app, 'button', '停止生成');
     await app.page.waitForFunction(() => document.querySelector('[data-role="error"]'));
+    // The stopped reply is an error message, and its text stands in the banner too.
+    const [bubble, banner] = await app.page.evaluate(() => [
+      document.querySelector('[data-role="error"]').innerText.replace('助手', '').trim(),
+      document.querySelector('[role="alert"]')?.innerText.trim(),
+    ]);
+    assert.ok(bubble.length > 0);
+    assert.equal(banner, bubble);
+    await sleep(600);
+    app.screenshot('workbench-chat-stopped');
     await app.page.waitForFunction(() => document.body.innerText.includes('发送'));
 
     service.settings.deltaDelayMs = 5;
     await clickText(app, 'button', '重新生成');
+    // The question comes again with a new, complete reply; the stopped one is gone.
     await app.page.waitForFunction(
       () => {
-        const replies = [...document.querySelectorAll('[data-role="assistant"]')];
-        return replies.length === 2 && !document.body.innerText.includes('停止生成');
+        const bubbles = [...document.querySelectorAll('[data-role]')];
+        const last = bubbles[bubbles.length - 1];
+        return (
+          !document.body.innerText.includes('AI 正在输入...') &&
+          !document.querySelector('[data-role="error"]') &&
+          last?.dataset.role === 'assistant' &&
+          last.innerText.includes('分步说明') &&
+          bubbles.filter((bubble) => bubble.innerText.includes('请给我一个长回答')).length === 1
+        );
       },
       { timeout: 30000 },
     );
+    assert.ok(await app.page.$('[data-role="assistant"] h2'));
+    await sleep(600);
     app.screenshot('workbench-chat-regenerated');
 
     // Switch to the first session, then delete the current one.
