@@ -67,7 +67,7 @@ const SessionRow = memo(function SessionRow({
           type="button"
           aria-label="删除会话"
           onClick={() => onDelete(session.id)}
-          className="absolute right-2 top-1/2 hidden -translate-y-1/2 rounded-md p-1.5 text-slate-500 hover:bg-red-500/15 hover:text-red-300 group-hover:block"
+          className="absolute right-2 top-1/2 hidden -translate-y-1/2 rounded-md p-1.5 text-slate-500 hover:bg-red-500/15 hover:text-red-300 focus:block group-focus-within:block group-hover:block"
         >
           <Trash2 size={14} />
         </button>
