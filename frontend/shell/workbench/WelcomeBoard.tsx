@@ -40,8 +40,8 @@ function StatusCard({
   detail: string;
 }) {
   return (
-    <div className="flex min-w-0 items-start gap-2.5 rounded-2xl border border-white/10 bg-slate-900/60 p-3.5">
-      <div className="flex h-8 w-8 shrink-0 items-center justify-center rounded-xl bg-white/5 text-slate-300">
+    <div className="flex min-w-0 items-start gap-2 rounded-2xl border border-white/10 bg-slate-900/60 p-3">
+      <div className="flex h-7 w-7 shrink-0 items-center justify-center rounded-lg bg-white/5 text-slate-300">
         {icon}
       </div>
       <div className="min-w-0 flex-1">
@@ -107,7 +107,7 @@ export const WelcomeBoard = memo(function WelcomeBoard({
 
       <div className="mt-5 grid grid-cols-1 gap-3 md:grid-cols-2 xl:grid-cols-4">
         <StatusCard
-          icon={<Sparkles size={18} />}
+          icon={<Sparkles size={16} />}
           title="模型"
           state={providerReady ? 'ready' : 'missing'}
           detail={
@@ -117,13 +117,13 @@ export const WelcomeBoard = memo(function WelcomeBoard({
           }
         />
         <StatusCard
-          icon={<Search size={18} />}
+          icon={<Search size={16} />}
           title="联网搜索"
           state={searchReady ? 'ready' : 'missing'}
           detail={searchReady ? `${settings.searchEngine} 可用` : '当前搜索引擎缺少密钥'}
         />
         <StatusCard
-          icon={<Brain size={18} />}
+          icon={<Brain size={16} />}
           title="本地知识"
           state={knowledgeReady ? 'ready' : settings.ragEnabled ? 'warning' : 'missing'}
           detail={
@@ -135,7 +135,7 @@ export const WelcomeBoard = memo(function WelcomeBoard({
           }
         />
         <StatusCard
-          icon={<Bot size={18} />}
+          icon={<Bot size={16} />}
           title="Agent 权限"
           state={agentReady ? 'ready' : 'missing'}
           detail={
