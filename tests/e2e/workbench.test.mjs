@@ -268,10 +268,9 @@ describe('workbench', () => {
         document.querySelector('[data-testid="usage-button"]').innerText,
       ),
     );
-    assert.ok(
-      await app.page.$(
-        '[data-role="assistant"] pre code .hljs-variable, [data-role="assistant"] pre code span',
-      ),
+    // The code block is coloured once the highlighter module has loaded.
+    await app.page.waitForFunction(() =>
+      document.querySelector('[data-role="assistant"] pre code span[class^="hljs-"]'),
     );
     await sleep(600); // let the last frame reach the screen
     app.screenshot('workbench-chat-reply');

@@ -1,13 +1,33 @@
-import { memo, type ReactNode } from 'react';
+import { memo, useEffect, useState, type ReactNode } from 'react';
 import { Fragment, jsx, jsxs } from 'react/jsx-runtime';
 import { toJsxRuntime } from 'hast-util-to-jsx-runtime';
-import { common, createLowlight } from 'lowlight';
-import dockerfile from 'highlight.js/lib/languages/dockerfile';
-import dos from 'highlight.js/lib/languages/dos';
-import powershell from 'highlight.js/lib/languages/powershell';
 
-// The common set, plus the shells and files Windows users paste most.
-const lowlight = createLowlight({ ...common, powershell, dos, dockerfile });
+type Highlighter = (typeof import('./highlighter'))['lowlight'];
+
+// The highlighter is a module of its own: the page starts without it, and code blocks
+// show plain until it has arrived.
+let highlighter: Highlighter | null = null;
+let loading: Promise<Highlighter> | null = null;
+
+export function loadHighlighter(): Promise<Highlighter> {
+  loading ??= import('./highlighter').then((module) => (highlighter = module.lowlight));
+  return loading;
+}
+
+function useHighlighter(wanted: boolean): Highlighter | null {
+  const [loaded, setLoaded] = useState(highlighter);
+  useEffect(() => {
+    if (!wanted || loaded) return;
+    let current = true;
+    void loadHighlighter().then((module) => {
+      if (current) setLoaded(module);
+    });
+    return () => {
+      current = false;
+    };
+  }, [wanted, loaded]);
+  return loaded;
+}
 
 const blockClass =
   'qv-code my-3 overflow-x-auto rounded-[14px] border border-white/10 bg-[#0d1117] px-4 py-3 text-[13px] leading-relaxed';
@@ -25,8 +45,10 @@ export const CodeBlock = memo(function CodeBlock({
   text: string;
   highlight: boolean;
 }) {
+  const wanted = highlight && language !== '';
+  const lowlight = useHighlighter(wanted);
   let body: ReactNode = text;
-  if (highlight && language && lowlight.registered(language)) {
+  if (wanted && lowlight?.registered(language)) {
     body = toJsxRuntime(lowlight.highlight(language, text), { Fragment, jsx, jsxs });
   }
   return (

@@ -1,9 +1,12 @@
 // @vitest-environment jsdom
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { cleanup, render } from '@testing-library/react';
+import { loadHighlighter } from './CodeBlock';
 import { Markdown, MarkdownBlock } from './Markdown';
 
 afterEach(cleanup);
+// Code blocks colour once the highlighter module is in.
+beforeAll(() => loadHighlighter());
 
 const shown = (text: string) => render(<Markdown text={text} />).container;
 
