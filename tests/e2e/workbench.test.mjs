@@ -338,6 +338,19 @@ describe('workbench', () => {
     );
   });
 
+  test('tray: "新建对话" creates a session, "设置" opens the settings dialog', async () => {
+    const sessions = () => app.page.$$eval('[data-session-id]', (rows) => rows.length);
+    const before = await sessions();
+    await app.chooseTrayMenuItem(2);
+    await waitFor(async () => (await sessions()) === before + 1, {
+      what: 'a session from the tray',
+    });
+    await app.chooseTrayMenuItem(3);
+    await app.page.waitForFunction(() => document.body.innerText.includes('模型与搜索设置'));
+    await app.page.click('button[aria-label="关闭"]');
+    await app.page.waitForFunction(() => !document.body.innerText.includes('模型与搜索设置'));
+  });
+
   test('the page logged no errors', () => {
     assert.deepEqual(pageProblems, []);
   });
