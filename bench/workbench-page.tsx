@@ -224,6 +224,18 @@ export async function openSession(count: number): Promise<Figures & { gapToEndPx
   return { ...figures, gapToEndPx };
 }
 
+/** Scrolls an opened session of `count` messages upwards, 120 px a frame (a fast wheel). */
+export async function scrollHistory(count: number): Promise<Figures> {
+  await openSession(count);
+  const area = document.querySelector('[data-testid="message-area"]') as HTMLElement;
+  return measure(async () => {
+    for (let step = 1; step <= 240; step += 1) {
+      area.scrollTop -= 120;
+      await nextFrame();
+    }
+  });
+}
+
 /** Mounts the workbench on its own store and hands the store out (for looking at states). */
 export async function mountWorkbench(): Promise<typeof appStore> {
   await ready();

@@ -36,6 +36,7 @@ try {
   results['sidebar: show 2,000 sessions'] = sidebar.show;
   results['sidebar: scroll 2,000 sessions'] = sidebar.scroll;
   results['open a session of 1,000 messages'] = await run('openSession', 1000);
+  results['scroll up a 1,000-message session, 120 px/frame'] = await run('scrollHistory', 1000);
   console.table(results);
 } finally {
   await app.stop();

@@ -282,7 +282,11 @@ export function App() {
               onOpenSettings={callbacks.onOpenSettings}
             />
             <ErrorBanner error={state.error} />
-            <div className="min-h-0 flex-1 overflow-y-auto" data-testid="message-area">
+            <div
+              className="min-h-0 flex-1 overflow-y-auto"
+              data-testid="message-area"
+              data-scroll-root
+            >
               <div className="mx-auto flex max-w-[56rem] flex-col gap-5 px-6 py-6">
                 {showWelcome && (
                   <WelcomeBoard
