@@ -46,6 +46,7 @@ test-e2e: build
 bench: build
 	node bench/startup.mjs
 	node bench/http-stream.mjs
+	node bench/workbench.mjs
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) dist

@@ -2,8 +2,10 @@ import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
+import tailwindcss from 'tailwindcss';
 
 const shellRoot = fileURLToPath(new URL('./frontend/shell', import.meta.url));
+const tailwindConfig = fileURLToPath(new URL('./tailwind.config.js', import.meta.url));
 const distDir = fileURLToPath(new URL('./dist', import.meta.url));
 const appFetchShimSource = fileURLToPath(new URL('./src/shell/app_fetch_shim.js', import.meta.url));
 
@@ -31,6 +33,7 @@ export default defineConfig({
   root: shellRoot,
   base: './',
   plugins: [react(), appFetchShim()],
+  css: { postcss: { plugins: [tailwindcss({ config: tailwindConfig })] } },
   build: {
     target: 'chrome102',
     outDir: distDir,

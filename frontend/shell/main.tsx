@@ -1,7 +1,7 @@
+import './index.css';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { Root } from './Root';
-import './index.css';
 
 const container = document.getElementById('root');
 if (container) {

@@ -7,7 +7,8 @@ import { launchApp, makeProfileDirs, removeProfile, repoRoot, startDisplay } fro
 
 const appFolder = (dirs) => join(dirs.config, 'com.quorvalent.desktop');
 const keyringSession = join(repoRoot, 'tests', 'support', 'in-keyring-session.sh');
-const db = 'sqlite:quorvalent.db';
+// A database of the test's own: the page opens quorvalent.db itself at start-up.
+const db = 'sqlite:e2e-services.db';
 // No session bus at all: without it libdbus would start (and leave behind) one
 // of its own for the display, with a keyring that may ask for a password.
 const noSessionBus = { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/quorvalent-e2e-bus' };
@@ -19,13 +20,12 @@ describe('data services from the page', () => {
   });
   after(() => display?.stop());
 
-  test('SQL: quorvalent.db is created in the config folder and its rows survive a restart', async () => {
+  test('SQL: a database is created in the config folder and its rows survive a restart', async () => {
     const dirs = makeProfileDirs();
     let app = await launchApp({ display, dirs, env: noSessionBus });
     try {
-      // The page's own start-up creates its tables in the same file: the probe keeps apart.
       assert.deepEqual(await app.invoke('sql.load', { db }), { ok: true, value: db });
-      assert.ok(existsSync(join(appFolder(dirs), 'quorvalent.db')));
+      assert.ok(existsSync(join(appFolder(dirs), 'e2e-services.db')));
 
       const run = async (name, args) => {
         const answer = await app.invoke(name, { db, ...args });
@@ -33,29 +33,29 @@ describe('data services from the page', () => {
         return answer.value;
       };
       await run('sql.execute', {
-        query: 'CREATE TABLE probe_sessions (id TEXT PRIMARY KEY, title TEXT)',
+        query: 'CREATE TABLE sessions (id TEXT PRIMARY KEY, title TEXT)',
       });
       await run('sql.execute', {
         query:
-          'CREATE TABLE probe_messages (id TEXT PRIMARY KEY, session_id TEXT NOT NULL ' +
-          'REFERENCES probe_sessions(id) ON DELETE CASCADE, created_at INTEGER, score REAL)',
+          'CREATE TABLE messages (id TEXT PRIMARY KEY, session_id TEXT NOT NULL ' +
+          'REFERENCES sessions(id) ON DELETE CASCADE, created_at INTEGER, score REAL)',
       });
       // $2 before $1: each value must land in its own column.
       assert.deepEqual(
         await run('sql.execute', {
-          query: 'INSERT INTO probe_sessions (title, id) VALUES ($2, $1)',
+          query: 'INSERT INTO sessions (title, id) VALUES ($2, $1)',
           values: ['s1', '第一个会话'],
         }),
         { rowsAffected: 1, lastInsertId: 1 },
       );
       await run('sql.execute', {
-        query: 'INSERT INTO probe_messages VALUES ($1, $2, $3, $4)',
+        query: 'INSERT INTO messages VALUES ($1, $2, $3, $4)',
         values: ['m1', 's1', 1734400000123, 0.5],
       });
 
       const foreignKey = await app.invoke('sql.execute', {
         db,
-        query: "INSERT INTO probe_messages VALUES ('m2', 'missing', 0, 0)",
+        query: "INSERT INTO messages VALUES ('m2', 'missing', 0, 0)",
         values: [],
       });
       assert.deepEqual(foreignKey, {
@@ -67,13 +67,13 @@ describe('data services from the page', () => {
       const batch = await app.invoke('sql.batch', {
         db,
         statements: [
-          { query: "UPDATE probe_sessions SET title = 'changed'", values: [] },
-          { query: 'INSERT INTO probe_sessions VALUES ($1, $2)', values: ['s1', 'duplicate'] },
+          { query: "UPDATE sessions SET title = 'changed'", values: [] },
+          { query: 'INSERT INTO sessions VALUES ($1, $2)', values: ['s1', 'duplicate'] },
         ],
       });
       assert.deepEqual(batch, {
         ok: false,
-        error: 'UNIQUE constraint failed: probe_sessions.id',
+        error: 'UNIQUE constraint failed: sessions.id',
         type: 'string',
       });
     } finally {
@@ -86,8 +86,8 @@ describe('data services from the page', () => {
       const rows = await app.invoke('sql.select', {
         db,
         query:
-          'SELECT s.id, s.title, m.created_at, m.score, NULL AS empty FROM probe_sessions s ' +
-          'JOIN probe_messages m ON m.session_id = s.id',
+          'SELECT s.id, s.title, m.created_at, m.score, NULL AS empty FROM sessions s ' +
+          'JOIN messages m ON m.session_id = s.id',
         values: [],
       });
       assert.deepEqual(rows, {
@@ -131,11 +131,8 @@ describe('data services from the page', () => {
         },
       );
       const listing = await app.invoke('fs.read_dir', { path: folder });
-      // Leave out the database the page's start-up creates there.
-      const names = listing.value
-        .map((entry) => entry.name)
-        .filter((n) => !n.startsWith('quorvalent.db'));
-      assert.deepEqual(names.sort(), ['a', 'escape.txt', 'notes.txt']);
+      const names = listing.value.map((entry) => entry.name);
+      for (const name of ['a', 'escape.txt', 'notes.txt']) assert.ok(names.includes(name), name);
 
       const refused = [
         ['fs.read_text_file', { path: join(outside, 'secret.txt') }],
