@@ -16,41 +16,51 @@ const keyringSession = join(repoRoot, 'tests', 'support', 'in-keyring-session.sh
 const databaseFile = (dirs) => join(dirs.config, 'com.quorvalent.desktop', 'quorvalent.db');
 
 /**
- * The application store's state once its start-up load has finished. The page exposes
+ * Runs `action(store, arg)` in the page against the application store. The page exposes
  * nothing for tests: the store is found in the page's heap by its shape.
  */
-async function loadedState(app) {
+async function inStore(app, action, arg) {
+  const prototype = await app.page.evaluateHandle(() => Function.prototype);
+  const functions = await app.page.queryObjects(prototype);
+  try {
+    return await app.page.evaluate(
+      async (list, source, value) => {
+        const store = list.find(
+          (f) =>
+            typeof f.getState === 'function' &&
+            typeof f.subscribe === 'function' &&
+            typeof f.getState()?.initialize === 'function',
+        );
+        if (!store) return null;
+        const run = new Function(`return (${source})`)();
+        return JSON.parse(JSON.stringify((await run(store, value)) ?? null));
+      },
+      functions,
+      action.toString(),
+      arg,
+    );
+  } finally {
+    await Promise.all([prototype.dispose(), functions.dispose()]);
+  }
+}
+
+/** The store's state once its start-up load has finished. */
+function loadedState(app) {
   return waitFor(
-    async () => {
-      const prototype = await app.page.evaluateHandle(() => Function.prototype);
-      const functions = await app.page.queryObjects(prototype);
-      try {
-        return await app.page.evaluate((list) => {
-          const store = list.find(
-            (f) =>
-              typeof f.getState === 'function' &&
-              typeof f.subscribe === 'function' &&
-              typeof f.getState()?.initialize === 'function',
-          );
-          const state = store?.getState();
-          if (!state || state.currentSessionId === null) return null;
-          return JSON.parse(
-            JSON.stringify({
-              currentSessionId: state.currentSessionId,
-              currentChatLane: state.currentChatLane,
-              sessions: state.sessions,
-              messages: state.messages,
-              workspaces: state.workspaces,
-              currentWorkspaceId: state.currentWorkspaceId,
-              settings: state.settings,
-              prompts: state.prompts,
-            }),
-          );
-        }, functions);
-      } finally {
-        await Promise.all([prototype.dispose(), functions.dispose()]);
-      }
-    },
+    () =>
+      inStore(app, (store) => {
+        const state = store.getState();
+        if (state.currentSessionId === null) return null;
+        const { sessions, messages, workspaces, currentWorkspaceId, settings } = state;
+        return {
+          currentSessionId: state.currentSessionId,
+          sessions,
+          messages,
+          workspaces,
+          currentWorkspaceId,
+          settings,
+        };
+      }),
     { timeout: 30000, what: 'the start-up load' },
   );
 }
@@ -74,7 +84,7 @@ describe('data store in the real host', () => {
     if (dirs) removeProfile(dirs);
   });
 
-  test('first start, keys moved to the keyring, and restarts keep the current session', async () => {
+  test('first start, keys kept in the keyring only, and restarts keep the current session', async () => {
     let app = await launch();
     let first;
     try {
@@ -180,8 +190,51 @@ describe('data store in the real host', () => {
         third.settings.modelProviders.find((p) => p.id === 'qwen').apiKey,
         'sk-e2e-qwen',
       );
-      assert.ok(!app.output.stderr.includes('e2e-key'), 'no key in the log');
-      assert.ok(!app.output.stderr.includes('sk-e2e'), 'no key in the log');
+
+      // Keys saved through the store's settings action land in the keyring only.
+      await inStore(app, async (store) => {
+        const { settings, updateSettings } = store.getState();
+        await updateSettings({
+          ...settings,
+          googleCustomSearchApiKey: 'google-saved-key',
+          modelProviders: settings.modelProviders.map((p) =>
+            p.id === 'moonshot' ? { ...p, apiKey: 'sk-saved-moon' } : p,
+          ),
+        });
+      });
+      const read = (name) => app.invoke('secret_store', { action: 'read', name });
+      assert.deepEqual(await read('search:google'), { ok: true, value: 'google-saved-key' });
+      assert.deepEqual(await read('provider:moonshot'), { ok: true, value: 'sk-saved-moon' });
+      const check = openDatabase(dirs);
+      try {
+        const stored = JSON.stringify([
+          check.prepare('SELECT * FROM settings').all(),
+          check.prepare('SELECT * FROM model_providers').all(),
+          check.prepare('SELECT * FROM platform_items').all(),
+        ]);
+        assert.ok(stored.includes('"googleCustomSearchApiKey'), 'the settings were written');
+        for (const key of ['google-saved-key', 'sk-saved-moon', 'bing-e2e-key', 'sk-e2e-qwen']) {
+          assert.ok(!stored.includes(key), `${key} is not in the database`);
+        }
+      } finally {
+        check.close();
+      }
+    } finally {
+      await app.stop();
+    }
+
+    app = await launch();
+    try {
+      const fourth = await loadedState(app);
+      assert.equal(fourth.currentSessionId, first.currentSessionId);
+      assert.equal(fourth.settings.googleCustomSearchApiKey, 'google-saved-key');
+      assert.equal(
+        fourth.settings.modelProviders.find((p) => p.id === 'moonshot').apiKey,
+        'sk-saved-moon',
+      );
+      for (const key of ['e2e-key', 'sk-e2e', 'saved-key', 'saved-moon']) {
+        assert.ok(!app.output.stderr.includes(key), 'no key in the log');
+      }
     } finally {
       await app.stop();
     }
