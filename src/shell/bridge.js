@@ -83,11 +83,12 @@
     });
   }
 
-  function subscribe(topic, handler) {
-    var handlers = topicHandlers.get(topic);
+  // Adds a handler to the set kept under `key`; returns the function that removes it.
+  function addHandler(table, key, handler) {
+    var handlers = table.get(key);
     if (!handlers) {
       handlers = new Set();
-      topicHandlers.set(topic, handlers);
+      table.set(key, handlers);
     }
     var entry = function (payload) {
       handler(payload);
@@ -98,20 +99,12 @@
     };
   }
 
+  function subscribe(topic, handler) {
+    return addHandler(topicHandlers, topic, handler);
+  }
+
   function listen(event, handler) {
-    var name = String(event);
-    var handlers = eventListeners.get(name);
-    if (!handlers) {
-      handlers = new Set();
-      eventListeners.set(name, handlers);
-    }
-    var entry = function (payload) {
-      handler(payload);
-    };
-    handlers.add(entry);
-    return function () {
-      handlers.delete(entry);
-    };
+    return addHandler(eventListeners, String(event), handler);
   }
 
   subscribe('event', function (message) {
