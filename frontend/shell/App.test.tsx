@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { appStore } from '../data/appStore';
 import { App, ONBOARDING_DISMISSED_KEY } from './App';
-import { laterViews } from './laterViews';
+import { laterViews, type LabSlotProps } from './laterViews';
 import type { ConfirmationRequest, SendMessageOptions } from './storeActions';
 
 // The host's event bridge, as the page sees it: handlers by event name.
@@ -17,6 +17,7 @@ function actions() {
     sendMessage: vi.fn<(text: string, options?: SendMessageOptions) => Promise<void>>(),
     refreshLocalModels: vi.fn(async () => undefined),
     refreshDesktopContext: vi.fn(async () => undefined),
+    senseAmbientContext: vi.fn(async () => undefined),
     setSessionModel: vi.fn(async () => undefined),
   };
   appStore.setState(spies as never);
@@ -143,6 +144,38 @@ describe('App', () => {
     });
     expect(screen.getByText('command center')).toBeTruthy();
     expect(spies.refreshDesktopContext).toHaveBeenCalledTimes(1);
+  });
+
+  it('hides the composer while a lab panel is open; the ambient panel senses the desktop', () => {
+    const spies = actions();
+    // The launcher closes itself, then opens the chosen panel.
+    laterViews.lab = ({ open, onClose, openPanels, onOpenPanel, onClosePanel }: LabSlotProps) => (
+      <>
+        {open && (
+          <button
+            onClick={() => {
+              onClose();
+              onOpenPanel('ambient');
+            }}
+          >
+            ambient tile
+          </button>
+        )}
+        {openPanels.ambient && (
+          <button onClick={() => onClosePanel('ambient')}>close ambient</button>
+        )}
+      </>
+    );
+    render(<App />);
+    const field = () => screen.queryByPlaceholderText('问点什么，Enter 发送，Shift + Enter 换行');
+    fireEvent.click(screen.getByText('实验室'));
+    expect(field()).toBeNull();
+    fireEvent.click(screen.getByText('ambient tile'));
+    expect(screen.queryByText('ambient tile')).toBeNull();
+    expect(spies.senseAmbientContext).toHaveBeenCalledTimes(1);
+    expect(field()).toBeNull();
+    fireEvent.click(screen.getByText('close ambient'));
+    expect(field()).toBeTruthy();
   });
 
   it('changes the model of the current session only while there is one', () => {

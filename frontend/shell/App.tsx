@@ -4,7 +4,7 @@ import { MAIN_CHAT_LANE } from '../conversation/types';
 import { appStore } from '../data/appStore';
 import type { Settings } from '../data/types';
 import { listen } from './host/bridge';
-import { laterViews, shellHooks } from './laterViews';
+import { labPanelIds, laterViews, shellHooks, type LabPanelId } from './laterViews';
 import { startAction, type ConfirmationRequest } from './storeActions';
 import { Composer } from './workbench/Composer';
 import { MessageList, useFrameMessages } from './workbench/MessageList';
@@ -49,6 +49,11 @@ const noOverlays: Record<Overlay, boolean> = {
   usageDialog: false,
 };
 
+const noLabPanels = Object.fromEntries(labPanelIds.map((panel) => [panel, false])) as Record<
+  LabPanelId,
+  boolean
+>;
+
 /** Whether the view behind an overlay exists in this build (the settings dialog always does). */
 function overlayExists(overlay: Overlay): boolean {
   return overlay === 'settings' || laterViews[overlay] !== undefined;
@@ -71,6 +76,7 @@ function onboardingDismissed(): boolean {
 
 export function App() {
   const [overlays, setOverlays] = useState(noOverlays);
+  const [labPanels, setLabPanels] = useState(noLabPanels);
   const [mainHidden, setMainHidden] = useState(false);
   const [composerText, setComposerText] = useState('');
   const [agentMode, setAgentMode] = useState(false);
@@ -120,7 +126,10 @@ export function App() {
     [sessions, currentChatLane],
   );
   const selectedProviderId = currentSession?.modelProviderId ?? settings.defaultModelProviderId;
-  const overlayOpen = pending !== null || Object.values(overlays).some(Boolean);
+  const overlayOpen =
+    pending !== null ||
+    Object.values(overlays).some(Boolean) ||
+    Object.values(labPanels).some(Boolean);
   const showWelcome = !messages.some((message) => message.role !== 'system');
 
   const openOverlay = useCallback((overlay: Overlay) => {
@@ -129,6 +138,14 @@ export function App() {
   }, []);
   const closeOverlay = useCallback((overlay: Overlay) => {
     setOverlays((current) => (current[overlay] ? { ...current, [overlay]: false } : current));
+  }, []);
+  const openLabPanel = useCallback((panel: LabPanelId) => {
+    if (!laterViews.lab) return;
+    setLabPanels((current) => (current[panel] ? current : { ...current, [panel]: true }));
+    if (panel === 'ambient') startAction('senseAmbientContext');
+  }, []);
+  const closeLabPanel = useCallback((panel: LabPanelId) => {
+    setLabPanels((current) => (current[panel] ? { ...current, [panel]: false } : current));
   }, []);
   const openCommandCenter = useCallback(() => {
     openOverlay('commandCenter');
@@ -382,7 +399,15 @@ export function App() {
       {PersonalOs && (
         <PersonalOs open={overlays.personalOs} onClose={() => closeOverlay('personalOs')} />
       )}
-      {Lab && <Lab open={overlays.lab} onClose={() => closeOverlay('lab')} />}
+      {Lab && (
+        <Lab
+          open={overlays.lab}
+          onClose={() => closeOverlay('lab')}
+          openPanels={labPanels}
+          onOpenPanel={openLabPanel}
+          onClosePanel={closeLabPanel}
+        />
+      )}
       {Onboarding && (
         <Onboarding
           open={overlays.onboarding}

@@ -28,6 +28,28 @@ export interface AiOverlaySlotProps extends OverlayViewProps {
   onAction: (text: string) => void;
 }
 
+/** The AI lab's six concept panels, lowest layer first. */
+export const labPanelIds = [
+  'civilization',
+  'substrate',
+  'syntheticCivilization',
+  'ambient',
+  'syntheticCognition',
+  'civilizationRuntime',
+] as const;
+export type LabPanelId = (typeof labPanelIds)[number];
+
+/**
+ * The lab launcher (`open`, `onClose`) and its six panels. The workbench holds the
+ * panels' open flags, since it hides the composer while any of them is open.
+ */
+export interface LabSlotProps extends OverlayViewProps {
+  openPanels: Readonly<Record<LabPanelId, boolean>>;
+  /** Opens a panel (the ambient panel also senses the desktop context). */
+  onOpenPanel: (panel: LabPanelId) => void;
+  onClosePanel: (panel: LabPanelId) => void;
+}
+
 export interface LaterViews {
   workPanel?: ComponentType<WorkPanelSlotProps>;
   ocrDialog?: ComponentType<OcrDialogSlotProps>;
@@ -38,8 +60,8 @@ export interface LaterViews {
   usageDialog?: ComponentType<OverlayViewProps>;
   platformCenter?: ComponentType<OverlayViewProps>;
   personalOs?: ComponentType<OverlayViewProps>;
-  /** The lab launcher and its six panels, loaded as a module of their own. */
-  lab?: ComponentType<OverlayViewProps>;
+  /** The lab launcher (loaded as a module of its own) and its six panels. */
+  lab?: ComponentType<LabSlotProps>;
 }
 
 /** Filled in by the parts that build these views. */

@@ -16,6 +16,8 @@ interface LaterActions {
   refreshDesktopContext: () => Promise<void>;
   /** Asks the local model server for its models. */
   refreshLocalModels: () => Promise<void>;
+  /** Records the desktop context as the AI lab's ambient events. */
+  senseAmbientContext: () => Promise<void>;
 }
 
 export type WorkbenchActions = Pick<
