@@ -1,10 +1,12 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { appStore } from '../data/appStore';
 import { App, ONBOARDING_DISMISSED_KEY } from './App';
 import { laterViews, type LabSlotProps } from './laterViews';
 import type { ConfirmationRequest, SendMessageOptions } from './storeActions';
+import type { Message, Session } from '../conversation/types';
+import type { ModelProvider } from '../data/types';
 
 // The host's event bridge, as the page sees it: handlers by event name.
 const handlers = new Map<string, (payload: unknown) => void>();
@@ -176,6 +178,98 @@ describe('App', () => {
     expect(field()).toBeNull();
     fireEvent.click(screen.getByText('close ambient'));
     expect(field()).toBeTruthy();
+  });
+
+  it('derives the lane’s sessions, the active provider and the welcome board from the store', () => {
+    actions();
+    const provider = (id: string, name: string, model: string): ModelProvider => ({
+      id,
+      name,
+      providerType: 'openai-compatible',
+      apiKey: '',
+      baseUrl: 'http://127.0.0.1:1',
+      model,
+      enabled: true,
+      isDefault: false,
+    });
+    const session = (id: string, updatedAt: number, extra: Partial<Session> = {}): Session => ({
+      id,
+      title: `标题 ${id}`,
+      chatLane: 'main',
+      createdAt: 0,
+      updatedAt,
+      ...extra,
+    });
+    const system: Message = {
+      id: 'm0',
+      sessionId: 'old',
+      role: 'system',
+      content: '系统提示',
+      createdAt: 0,
+    };
+    const settings = appStore.getState().settings;
+    appStore.setState({
+      settings: {
+        ...settings,
+        defaultModelProviderId: 'b',
+        modelProviders: [provider('a', '甲', 'model-a'), provider('b', '乙', 'model-b')],
+      },
+      sessions: [
+        // A session stored without a lane belongs to the main lane.
+        session('old', 1, { chatLane: undefined as unknown as string }),
+        session('new', 3, { modelProviderId: 'a' }),
+        session('other-lane', 2, { chatLane: 'pellor' }),
+      ],
+      currentChatLane: 'main',
+      currentSessionId: 'old',
+      messages: [system],
+    });
+    render(<App />);
+    const titles = [...document.querySelectorAll('[data-session-id]')].map((row) =>
+      row.getAttribute('data-session-id'),
+    );
+    expect(titles).toEqual(['new', 'old']);
+    // Only system messages: the welcome board; no session provider: the default one.
+    expect(screen.getByText('今天想处理什么？')).toBeTruthy();
+    expect(screen.getByTitle('乙 / model-b')).toBeTruthy();
+    expect(screen.getByTestId('usage-button').textContent).toContain('厂商 乙');
+
+    act(() =>
+      appStore.setState({
+        currentSessionId: 'new',
+        messages: [system, { ...system, id: 'm1', role: 'user', content: '问题' }],
+      }),
+    );
+    return waitFor(() => {
+      expect(screen.queryByText('今天想处理什么？')).toBeNull();
+      expect(screen.getByTitle('甲 / model-a')).toBeTruthy();
+    });
+  });
+
+  it('falls back to the first provider, and names none without any', () => {
+    actions();
+    const settings = appStore.getState().settings;
+    appStore.setState({ settings: { ...settings, defaultModelProviderId: 'gone' } });
+    const first = render(<App />);
+    const firstProvider = settings.modelProviders[0] as ModelProvider;
+    expect(screen.getByTitle(`${firstProvider.name} / ${firstProvider.model}`)).toBeTruthy();
+    first.unmount();
+    appStore.setState({ settings: { ...settings, modelProviders: [] } });
+    render(<App />);
+    expect(screen.getByTitle('未选择模型')).toBeTruthy();
+    expect(screen.getByTestId('usage-button').textContent).toContain('厂商 —');
+  });
+
+  it('opens the settings dialog afresh each time, on its first tab', () => {
+    actions();
+    render(<App />);
+    fireEvent.click(screen.getByTitle('设置'));
+    fireEvent.click(screen.getByText('安装源'));
+    expect(screen.getByText('一键安装（winget / Agent 仓库）')).toBeTruthy();
+    fireEvent.click(screen.getByLabelText('关闭'));
+    fireEvent.click(screen.getByTitle('设置'));
+    expect(screen.queryByText('一键安装（winget / Agent 仓库）')).toBeNull();
+    expect(screen.getByText('模型服务商')).toBeTruthy();
   });
 
   it('changes the model of the current session only while there is one', () => {
