@@ -145,38 +145,36 @@ export const WelcomeBoard = memo(function WelcomeBoard({
       </div>
 
       <div className="mt-4 grid grid-cols-1 gap-3 md:grid-cols-2 xl:grid-cols-4">
-        <button
-          type="button"
-          onClick={onOpenFileAnalysis}
-          className={`${actionClass} border-cyan-400/40 bg-cyan-500 text-slate-950 hover:bg-cyan-400`}
-        >
-          <FileText size={16} />
-          分析文件
-        </button>
-        <button
-          type="button"
-          onClick={onOpenOcr}
-          className={`${actionClass} border-white/10 bg-white/5 text-slate-200 hover:bg-white/10`}
-        >
-          <ScanLine size={16} />
-          截图 OCR
-        </button>
-        <button
-          type="button"
-          onClick={onOpenPlatform}
-          className={`${actionClass} border-white/10 bg-white/5 text-slate-200 hover:bg-white/10`}
-        >
-          <Boxes size={16} />
-          工作流
-        </button>
-        <button
-          type="button"
-          onClick={onOpenSettings}
-          className={`${actionClass} border-white/10 bg-white/5 text-slate-200 hover:bg-white/10`}
-        >
-          <SettingsIcon size={16} />
-          配置能力
-        </button>
+        {[
+          {
+            label: '分析文件',
+            icon: <FileText size={16} />,
+            onClick: onOpenFileAnalysis,
+            primary: true,
+          },
+          { label: '截图 OCR', icon: <ScanLine size={16} />, onClick: onOpenOcr, primary: false },
+          { label: '工作流', icon: <Boxes size={16} />, onClick: onOpenPlatform, primary: false },
+          {
+            label: '配置能力',
+            icon: <SettingsIcon size={16} />,
+            onClick: onOpenSettings,
+            primary: false,
+          },
+        ].map(({ label, icon, onClick, primary }) => (
+          <button
+            key={label}
+            type="button"
+            onClick={onClick}
+            className={`${actionClass} ${
+              primary
+                ? 'border-cyan-400/40 bg-cyan-500 text-slate-950 hover:bg-cyan-400'
+                : 'border-white/10 bg-white/5 text-slate-200 hover:bg-white/10'
+            }`}
+          >
+            {icon}
+            {label}
+          </button>
+        ))}
       </div>
     </section>
   );
